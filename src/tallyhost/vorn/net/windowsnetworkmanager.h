@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include "vorn/net/pooled_network_manager.h"
+#include "vorn/net/wininet_connection_cache.h"
+#include "vorn/net/wininet_handle.h"
+
+namespace vorn::net {
+
+// The manager over a WinINet session of its own. Failing to open the session is fatal.
+class WindowsNetworkManager : public PooledNetworkManager {
+ public:
+  WindowsNetworkManager();
+  ~WindowsNetworkManager() override;
+
+  std::string GetName() const override { return "WindowsNetworkManager"; }
+
+ private:
+  BlockingRequestPtr CreateRequest(const ActiveRequestPtr& active,
+                                   const HttpRequest& request) override;
+
+  const WininetHandle session_handle_;
+  WininetConnectionCache connections_;
+};
+
+}  // namespace vorn::net

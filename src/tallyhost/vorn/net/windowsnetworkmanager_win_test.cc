@@ -1,0 +1,241 @@
+#include <windows.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <wininet.h>
+
+#include <array>
+#include <memory>
+
+#include "absl/strings/escaping.h"
+#include "absl/synchronization/barrier.h"
+#include "vorn/net/platform_network_manager.h"
+#include "vorn/net/wininet_connection_cache.h"
+#include "vorn/testing/loopback_server_win.h"
+#include "vorn/testing/reply.h"
+
+// This program's import slots, through which it calls WinINet.
+extern "C" {
+extern decltype(&InternetOpenA) __imp_InternetOpenA;
+extern decltype(&HttpAddRequestHeadersA) __imp_HttpAddRequestHeadersA;
+extern decltype(&HttpSendRequestA) __imp_HttpSendRequestA;
+extern decltype(&InternetReadFile) __imp_InternetReadFile;
+}
+
+namespace vorn::net {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using Connection = LoopbackServer::Connection;
+
+// Swaps one WinINet function, for failures that no server can provoke.
+template <typename Function>
+class ScopedImport {
+ public:
+  ScopedImport(Function& slot, std::type_identity_t<Function> replacement) : slot_(slot) {
+    DWORD previous;
+    CHECK(VirtualProtect(&slot_, sizeof(slot_), PAGE_READWRITE, &previous));
+    original_ = std::exchange(slot_, replacement);
+  }
+  ~ScopedImport() { slot_ = original_; }
+
+ private:
+  Function& slot_;
+  Function original_;
+};
+
+template <DWORD kError, typename... Args>
+BOOL FailWith(Args...) {
+  SetLastError(kError);
+  return FALSE;
+}
+
+class WindowsNetworkManagerTest : public testing::Test {
+ protected:
+  std::unique_ptr<Reply> Fetch(const std::string& url, const HttpRequest& request = {}) {
+    auto reply = std::make_unique<Reply>();
+    manager_->SendRequest(RequestUrl(url), request, reply->Callback());
+    reply->Await();
+    return reply;
+  }
+
+  // Fetches from a server that answers with `response`. What it got is left in `received_`.
+  std::unique_ptr<Reply> Exchange(const std::string& response, const HttpRequest& request = {}) {
+    received_.clear();
+    const LoopbackServer server([&](const Connection& connection) {
+      received_ = connection.request;
+      connection.Write(response);
+    });
+    return Fetch(server.Url("/log?hasfast=true"), request);
+  }
+
+  std::string received_;
+  const base::ReferentPtr<AbstractNetworkManager> manager_ = CreatePlatformNetworkManager(nullptr);
+};
+
+TEST_F(WindowsNetworkManagerTest, PostsAndHandsBackBodyAndHeaders) {
+  const std::string binary("a\0\r\n\xff", 5);
+  const auto reply = Exchange(ResponseBytes(201, binary, "X-Reply: b: c\r\n"),
+                              {HttpMethod::kPost, {{"Authorization", "Bearer t"}}, binary});
+  EXPECT_THAT(received_,
+              AllOf(StartsWith("POST /log?hasfast=true HTTP/1.1\r\n"),
+                    HasSubstr("\r\nUser-Agent: Vorn Network Agent\r\n"),
+                    HasSubstr("\r\nAuthorization: Bearer t\r\n"), EndsWith("\r\n\r\n" + binary)));
+  EXPECT_EQ(reply->Await(), RequestResult::Http(201));
+  EXPECT_EQ(reply->body, binary);
+  ASSERT_TRUE(reply->info.headers);
+  EXPECT_EQ(reply->info.headers->lines().front(), "HTTP/1.1 201 Reason");
+  EXPECT_THAT(reply->info.headers->lines(), Contains("X-Reply: b: c"));
+}
+
+TEST_F(WindowsNetworkManagerTest, SendsTheBodyWithEveryMethodButGet) {
+  constexpr std::tuple<HttpMethod, const char*, const char*> kCases[] = {
+      {HttpMethod::kPut, "PUT ", "\r\n\r\nbody"},
+      {HttpMethod::kDelete, "DELETE ", "\r\n\r\nbody"},
+      {HttpMethod::kGet, "GET ", "\r\n\r\n"},
+      {HttpMethod{6}, "GET ", "\r\n\r\n"},
+  };
+  for (const auto& [method, start, end] : kCases) {
+    Exchange(ResponseBytes(200, ""), {method, {}, "body"});
+    EXPECT_THAT(received_, AllOf(StartsWith(start), EndsWith(end)));
+  }
+}
+
+TEST_F(WindowsNetworkManagerTest, ReadsWholeBodiesOfEveryFraming) {
+  std::string large;
+  while (large.size() < 5'000'000) absl::StrAppend(&large, large.size(), ",");
+  std::string gzipped;
+  ASSERT_TRUE(absl::Base64Unescape("H4sIAAAAAAAAA8tIzcnJBwCGphA2BQAAAA==", &gzipped));
+  const std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {ResponseBytes(200, large), large},
+      {ResponseBytes(200, gzipped, "Content-Encoding: gzip\r\n"), "hello"},
+      {head + "\r\nuntil closed", "until closed"},
+      {head + "Transfer-Encoding: chunked\r\n\r\n2\r\nab\r\n1\r\nc\r\n0\r\n\r\n", "abc"},
+      {"HTTP/1.1 204 No Content\r\nConnection: close\r\nContent-Length: 9\r\n\r\n", ""},
+  };
+  for (const auto& [response, body] : cases) {
+    const auto reply = Exchange(response);
+    EXPECT_TRUE(reply->Await().ok()) << response.substr(0, 100);
+    EXPECT_TRUE(reply->body == body) << response.substr(0, 100);
+  }
+}
+
+TEST_F(WindowsNetworkManagerTest, OtherStatusesComeWithoutBodyOrHeaders) {
+  for (int status : {207, 400, 401, 503}) {
+    const auto reply = Exchange(ResponseBytes(status, "details"));
+    EXPECT_EQ(reply->Await(), RequestResult::Http(status));
+    EXPECT_EQ(reply->body, "");
+    EXPECT_FALSE(reply->info.headers);
+  }
+}
+
+TEST_F(WindowsNetworkManagerTest, ReportsARefusedConnection) {
+  const std::string closed_port = LoopbackServer(nullptr).Url();
+  EXPECT_EQ(Fetch(closed_port)->Await(),
+            RequestResult::Failed("Status_ConnectFailed: 12029", 12029));
+}
+
+TEST_F(WindowsNetworkManagerTest, AHeaderWithALineBreakIsNeitherSentNorShown) {
+  testing::internal::CaptureStderr();
+  const auto reply =
+      Exchange(ResponseBytes(200, ""),
+               {HttpMethod::kPost, {{"Authorization", "Bearer secret\r\nX-Injected: 1"}}, "body"});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(reply->Await(), RequestResult::Failed("Status_Inval: CR, LF or NUL in a header", 0));
+  EXPECT_EQ(received_, "");
+}
+
+TEST_F(WindowsNetworkManagerTest, NothingIsSentWithoutItsHeaders) {
+  const ScopedImport failing(__imp_HttpAddRequestHeadersA, FailWith<ERROR_HTTP_INVALID_HEADER>);
+  const auto reply = Exchange(ResponseBytes(200, ""),
+                              {HttpMethod::kPost, {{"Authorization", "Bearer t"}}, "body"});
+  EXPECT_EQ(reply->Await(), RequestResult::Failed("Status_ConnectFailed: 12153", 12153));
+  EXPECT_EQ(received_, "");
+}
+
+TEST_F(WindowsNetworkManagerTest, AFailedCallWithoutAnErrorCodeIsStillAFailure) {
+  const ScopedImport failing(__imp_HttpSendRequestA, FailWith<0>);
+  EXPECT_EQ(Exchange("")->Await(), RequestResult::Failed("Status_ConnectFailed: 0", 0));
+}
+
+TEST_F(WindowsNetworkManagerTest, ABodyThatIsCutShortIsAFailure) {
+  const std::string whole = ResponseBytes(200, std::string(5000, 'x'));
+  EXPECT_EQ(Exchange(whole.substr(0, whole.size() - 1))->Await(),
+            RequestResult::Failed("Status_DownloadFailed", ERROR_INTERNET_CONNECTION_ABORTED));
+
+  const ScopedImport failing(__imp_InternetReadFile, FailWith<ERROR_INTERNET_TIMEOUT>);
+  EXPECT_EQ(Exchange(whole)->Await(),
+            RequestResult::Failed("Status_DownloadFailed", ERROR_INTERNET_TIMEOUT));
+}
+
+TEST_F(WindowsNetworkManagerTest, CancellingEndsAnEndlessBody) {
+  absl::Notification streaming;
+  const LoopbackServer server([&](const Connection& connection) {
+    connection.Write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+    // More than the sockets' buffers hold, so the client has begun to read.
+    const std::string block(1 << 20, 'x');
+    for (int i = 0; send(connection.socket, block.data(), block.size(), 0) > 0; ++i) {
+      if (i == 16) streaming.Notify();
+    }
+  });
+  Reply reply;
+  const RequestId id = manager_->SendRequest(RequestUrl(server.Url()), {}, reply.Callback());
+  streaming.WaitForNotification();
+  EXPECT_TRUE(manager_->CancelRequest(id));
+  EXPECT_EQ(reply.Await(), RequestResult::Cancelled());
+  EXPECT_EQ(reply.body.size(), 0u);
+  manager_->CancelAllRequests();
+}
+
+TEST_F(WindowsNetworkManagerTest, KeepsTwentyRequestsInFlight) {
+  absl::Barrier all_arrived(20);
+  const LoopbackServer server([&](const Connection& connection) {
+    all_arrived.Block();
+    connection.Write(ResponseBytes(200, connection.request));
+  });
+  std::array<Reply, 20> replies;
+  for (size_t i = 0; i < replies.size(); ++i) {
+    manager_->SendRequest(RequestUrl(server.Url(absl::StrCat("/", i))), {}, replies[i].Callback());
+  }
+  for (size_t i = 0; i < replies.size(); ++i) {
+    EXPECT_EQ(replies[i].Await(), RequestResult::Ok());
+    EXPECT_THAT(replies[i].body, StartsWith(absl::StrCat("GET /", i, " ")));
+  }
+}
+
+TEST(WindowsNetworkManagerDeathTest, NeedsASession) {
+  const ScopedImport failing(__imp_InternetOpenA, [](auto...) -> HINTERNET { return nullptr; });
+  EXPECT_DEATH(CreatePlatformNetworkManager(nullptr),
+               "expression='session_handle_ != 0' Couldn't open a WININET session.");
+}
+
+TEST(WininetConnectionCache, SharesAConnectionOnlyWhileItIsInUse) {
+  const WininetHandle session = OpenWininetSession();
+  WininetConnectionCache cache(session.get());
+  const auto connect = [&](const char* url) {
+    base::ReferentPtr<WininetConnection> connection;
+    EXPECT_EQ(cache.GetConnection(RequestUrl(url), connection), RequestResult::Ok()) << url;
+    return connection;
+  };
+  auto first = connect("https://localhost/a");
+  EXPECT_EQ(connect("https://localhost:443/b").get(), first.get());
+  for (const char* other :
+       {"http://localhost:443", "https://localhost:8443", "https://127.0.0.1"}) {
+    EXPECT_NE(connect(other).get(), first.get()) << other;
+    EXPECT_TRUE(connect(other)->secure()) << other;
+  }
+  EXPECT_FALSE(connect("http://localhost")->secure());
+
+  const base::WeakRef weak(first);
+  first.Reset();
+  EXPECT_FALSE(weak.Lock());
+  EXPECT_TRUE(connect("https://localhost/a"));
+}
+
+}  // namespace
+}  // namespace vorn::net
