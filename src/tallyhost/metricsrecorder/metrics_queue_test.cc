@@ -1,0 +1,223 @@
+#include "metricsrecorder/metrics_queue.h"
+
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "base/allocation_counter.h"
+#include "dist_proc/aggregation/internal/kll-testing.h"
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "logs/proto/wireless/torvik/lumen/sablewick/sablewick_records.pb.h"
+
+namespace lumen::games::metricsrecorder {
+namespace {
+
+using ::dist_proc::aggregation::internal::kLevelOfOneValue;
+using ::dist_proc::aggregation::internal::MakeKllState;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+using ::wireless_torvik_lumen_sablewick::RecordDetails;
+using Bucket = BucketHistogram::Bucket;
+using Counter = HighFrequencyEvent<RecordDetails>;
+using KeyView = MetricKeyView<RecordDetails>;
+using Queue = MetricsQueue<RecordDetails>;
+
+constexpr int64_t kCode = 7;
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+
+HistogramDefinitions Definitions() { return {{kCode, BucketHistogram({0, 10, 20})}}; }
+
+RecordDetails Package(const std::string& name) {
+  RecordDetails details;
+  details.mutable_package_details()->set_package_name(name);
+  return details;
+}
+
+// An increment whose stamps all follow from `moment`.
+Counter Increment(int64_t step, int64_t moment, std::optional<int64_t> descriptor = std::nullopt,
+                  const RecordDetails* details = nullptr) {
+  return {.event_code = kCode,
+          .first_sequence_number = moment,
+          .last_sequence_number = moment + 1,
+          .count = step,
+          .wall_time = absl::FromUnixSeconds(moment),
+          .first_steady_time = moment,
+          .last_steady_time = moment,
+          .descriptor = descriptor,
+          .details = CopyDetails(details)};
+}
+
+void ExpectSpans(const Counter* counter, int64_t count, int64_t first, int64_t last) {
+  ASSERT_NE(counter, nullptr);
+  EXPECT_EQ(counter->count, count);
+  EXPECT_EQ(counter->first_sequence_number, first);
+  EXPECT_EQ(counter->wall_time, absl::FromUnixSeconds(first));
+  EXPECT_EQ(counter->first_steady_time, first);
+  EXPECT_EQ(counter->last_sequence_number, last + 1);
+  EXPECT_EQ(counter->last_steady_time, last);
+}
+
+StatisticsProto Summary(int64_t count, int64_t sketch_count, const std::string& sketch_fields) {
+  StatisticsProto statistics;
+  statistics.set_num_values(count);
+  statistics.set_mean(5);
+  *statistics.mutable_kll_sketch() = MakeKllState(sketch_count, sketch_fields);
+  return statistics;
+}
+
+class MetricsQueueTest : public testing::Test {
+ protected:
+  std::vector<Bucket> Buckets(const RecordDetails* details) {
+    return queue_.histograms().at(KeyView{kCode, 0, details}).buckets();
+  }
+
+  StatisticsProto Statistics(const RecordDetails* details = nullptr) {
+    return queue_.summarized_metrics().at(KeyView{kCode, 0, details}).ToProto().value();
+  }
+
+  Queue queue_{Definitions()};
+};
+
+TEST_F(MetricsQueueTest, AnyOneRecordingMakesItNonEmpty) {
+  const std::function<void(Queue&)> kRecordings[] = {
+      [](Queue& queue) { queue.AddInstantEvent({}); },
+      [](Queue& queue) { queue.AddDurationEvent({}); },
+      [](Queue& queue) { queue.IncrementHistogram(kCode, 0, nullptr); },
+      [](Queue& queue) { queue.IncrementSummarizedMetric(kCode, 0, nullptr); },
+      [](Queue& queue) { queue.InsertOrReturnExisting(Increment(0, 0)); },
+      [](Queue& queue) { queue.AddHighFrequencyDescriptorEvent(Increment(0, 0, 0)); },
+  };
+  for (const auto& record : kRecordings) {
+    Queue queue(Definitions());
+    EXPECT_FALSE(queue.IncrementHistogram(kCode + 1, 1, nullptr));
+    EXPECT_FALSE(queue.IncrementHistogram(kCode, -1, nullptr));
+    EXPECT_THAT(queue.histograms(), SizeIs(2));
+    EXPECT_TRUE(queue.empty());
+    record(queue);
+    EXPECT_FALSE(queue.empty());
+  }
+}
+
+TEST_F(MetricsQueueTest, DetailsSelectTheEntryByTheirContent) {
+  const RecordDetails empty;
+  EXPECT_TRUE(queue_.IncrementHistogram(kCode, 1, nullptr));
+  EXPECT_TRUE(queue_.IncrementHistogram(kCode, 11, &empty));
+  // Enough to make the map grow, each from a message that is gone by the next call.
+  for (const int64_t value : {1, 11}) {
+    for (int i = 0; i < 100; ++i) {
+      const RecordDetails details = Package(std::to_string(i));
+      EXPECT_TRUE(queue_.IncrementHistogram(kCode, value, &details));
+      queue_.IncrementSummarizedMetric(kCode, value, &details);
+    }
+  }
+
+  EXPECT_THAT(queue_.histograms(), SizeIs(102));
+  EXPECT_THAT(queue_.summarized_metrics(), SizeIs(100));
+  EXPECT_THAT(Buckets(nullptr), ElementsAre(Bucket{0, 10, 1}, Bucket{10, 20, 0}));
+  EXPECT_THAT(Buckets(&empty), ElementsAre(Bucket{0, 10, 0}, Bucket{10, 20, 1}));
+  const RecordDetails package = Package("3");
+  EXPECT_THAT(Buckets(&package), ElementsAre(Bucket{0, 10, 1}, Bucket{10, 20, 1}));
+  EXPECT_EQ(Statistics(&package).mean(), 6);
+}
+
+TEST_F(MetricsQueueTest, ACounterSpansItsIncrements) {
+  EXPECT_EQ(queue_.FindHighFrequencyEvent(kCode), nullptr);
+  EXPECT_EQ(queue_.InsertOrReturnExisting(Increment(1, 10)), nullptr);
+  queue_.InsertOrReturnExisting(Increment(2, 20))->Fold(2, 21, 20);
+  queue_.FindHighFrequencyEvent(kCode)->Fold(3, 31, 30);
+  ExpectSpans(&queue_.high_frequency_events().at(kCode), 6, 10, 30);
+}
+
+TEST_F(MetricsQueueTest, DescriptorCountersFoldByDescriptorAndDetailsAndWrap) {
+  const RecordDetails package = Package("a");
+  queue_.AddHighFrequencyDescriptorEvent(Increment(kMax, 10, 1, &package));
+  queue_.AddHighFrequencyDescriptorEvent(Increment(4, 20, 2, &package));
+  queue_.AddHighFrequencyDescriptorEvent(Increment(5, 30, 1));
+  queue_.AddHighFrequencyDescriptorEvent(Increment(2, 40, 1, &package));
+
+  ExpectSpans(queue_.FindHighFrequencyDescriptorEvent(kCode, 1, &package), -kMax, 10, 40);
+  ExpectSpans(queue_.FindHighFrequencyDescriptorEvent(kCode, 2, &package), 4, 20, 20);
+  ExpectSpans(queue_.FindHighFrequencyDescriptorEvent(kCode, 1, nullptr), 5, 30, 30);
+  EXPECT_EQ(queue_.FindHighFrequencyDescriptorEvent(kCode, 2, nullptr), nullptr);
+}
+
+#ifdef _WIN32
+TEST_F(MetricsQueueTest, FoldingIntoAnEntryAllocatesNothing) {
+  const RecordDetails package = Package("a name too long to be stored inline");
+  for (const RecordDetails* details : {static_cast<const RecordDetails*>(nullptr), &package}) {
+    queue_.AddHighFrequencyDescriptorEvent(Increment(1, 1, 1, details));
+    const auto record = [&] {
+      queue_.IncrementHistogram(kCode, 1, details);
+      queue_.IncrementSummarizedMetric(kCode, 1, details);
+      queue_.FindHighFrequencyDescriptorEvent(kCode, 1, details)->Fold(1, 2, 2);
+    };
+    EXPECT_GT(base::CountAllocations(record), 0u);
+    EXPECT_EQ(base::CountAllocations(record), 0u);
+  }
+}
+#endif
+
+TEST(MetricsQueueDeathTest, ADescriptorCounterNeedsADescriptor) {
+  Queue queue(Definitions());
+  EXPECT_DEATH(queue.AddHighFrequencyDescriptorEvent(Increment(1, 1)),
+               "high_frequency_descriptor_event.descriptor.has_value");
+}
+
+TEST_F(MetricsQueueTest, TheFirstSummarySetsTheEntrysParameters) {
+  const StatisticsProto summary = Summary(1, 1, std::string("k: 50 ") + kLevelOfOneValue);
+  EXPECT_EQ(queue_.MergeSummarizedMetric(kCode, summary, nullptr), absl::OkStatus());
+  queue_.IncrementSummarizedMetric(kCode, 8, nullptr);
+  EXPECT_EQ(queue_.MergeSummarizedMetric(kCode, Summary(1, 1, kLevelOfOneValue), nullptr),
+            absl::OkStatus());
+
+  const StatisticsProto statistics = Statistics();
+  EXPECT_EQ(statistics.num_values(), 3);
+  EXPECT_EQ(statistics.mean(), 6);
+  EXPECT_EQ(statistics.kll_sketch().GetExtension(dist_proc::aggregation::kll_quantiles_state).k(),
+            50);
+}
+
+TEST_F(MetricsQueueTest, ARefusedSummaryChangesNothing) {
+  StatisticsProto of_doubles = Summary(1, 1, kLevelOfOneValue);
+  of_doubles.mutable_kll_sketch()->set_value_type(dist_proc::aggregation::DefaultOpsType::DOUBLE);
+  const StatisticsProto kRefused[] = {
+      StatisticsProto(),
+      of_doubles,
+      Summary(1, 1, "k: 2"),
+      Summary(1, 1, "compactors { diff_encoded_packed_values: '\\5' } compactors {}"),
+      Summary(2, 1, kLevelOfOneValue),
+      Summary(1, 0, ""),
+      Summary(-1, -1, kLevelOfOneValue),
+  };
+  queue_.IncrementSummarizedMetric(kCode, 3, nullptr);
+  const std::string before = Statistics().DebugString();
+
+  for (const StatisticsProto& summary : kRefused) {
+    for (const int64_t code : {kCode, kCode + 1}) {
+      EXPECT_EQ(queue_.MergeSummarizedMetric(code, summary, nullptr).code(),
+                absl::StatusCode::kInvalidArgument)
+          << summary.DebugString();
+    }
+  }
+  EXPECT_EQ(
+      queue_.MergeSummarizedMetric(kCode, Summary(kMax, kMax, kLevelOfOneValue), nullptr).code(),
+      absl::StatusCode::kOutOfRange);
+  EXPECT_THAT(queue_.summarized_metrics(), SizeIs(1));
+  EXPECT_EQ(Statistics().DebugString(), before);
+}
+
+TEST_F(MetricsQueueTest, ASummaryOverTheLevelLimitLeavesNoEntry) {
+  const StatisticsProto summary =
+      Summary(1, 1, std::string("sampler { log_capacity: 62 } ") + kLevelOfOneValue);
+  queue_.IncrementSummarizedMetric(kCode, 3, nullptr);
+  for (const int64_t code : {kCode, kCode + 1}) {
+    EXPECT_EQ(queue_.MergeSummarizedMetric(code, summary, nullptr).code(),
+              absl::StatusCode::kOutOfRange);
+  }
+  EXPECT_THAT(queue_.summarized_metrics(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace lumen::games::metricsrecorder

@@ -1,0 +1,116 @@
+#include "metricsrecorder/statistics_aggregator.h"
+
+#include <string_view>
+#include <utility>
+
+#include "absl/log/check.h"
+#include "absl/strings/str_cat.h"
+#include "dist_proc/aggregation/proto/variance.pb.h"
+#include "dist_proc/aggregation/public/wrapping.h"
+#include "tessel/util/status/status.h"
+#include "tessel/util/status/status_macros.h"
+
+namespace lumen::games::metricsrecorder {
+namespace {
+
+namespace aggregation = ::dist_proc::aggregation;
+using aggregation::AggregatorStateProto;
+
+absl::Status CheckCounts(const StatisticsProto& statistics) {
+  if (statistics.num_values() < 0) {
+    return util::InvalidArgumentError(
+        absl::StrCat("Statistics have negative num_values = ", statistics.num_values()));
+  }
+  if (statistics.kll_sketch().num_values() != statistics.num_values()) {
+    return util::InvalidArgumentError(absl::StrCat(
+        "Quantile aggregator state (num_values = ", statistics.kll_sketch().num_values(),
+        ") did not match the statistics' num_values = ", statistics.num_values()));
+  }
+  return absl::OkStatus();
+}
+
+AggregatorStateProto VarianceStateOf(const StatisticsProto& statistics) {
+  AggregatorStateProto state;
+  state.set_type(aggregation::VARIANCE);
+  state.set_num_values(statistics.num_values());
+  auto* variance = state.MutableExtension(aggregation::variance_state);
+  variance->set_mean(statistics.mean());
+  variance->set_scaled_variance(statistics.scaled_variance());
+  return state;
+}
+
+// One of the two aggregators, as the error texts call it.
+struct Component {
+  aggregation::AggregatorType type;
+  std::string_view name;
+  std::string_view capitalized_name;
+};
+constexpr Component kVariance = {aggregation::VARIANCE, "variance", "Variance"};
+constexpr Component kQuantiles = {aggregation::KLL_QUANTILES, "quantile", "Quantile"};
+
+absl::Status ExtractState(const Component& component,
+                          const aggregation::SerializableAggregator& aggregator, int64_t count,
+                          AggregatorStateProto& state) {
+  if (!aggregator.SerializeToProto(&state)) {
+    return util::InternalError(
+        absl::StrCat("Could not extract ", component.name, " aggregator state"));
+  }
+  if (state.type() != component.type) {
+    return util::InternalError(absl::StrCat(component.capitalized_name,
+                                            " aggregator state was invalid, type: ", state.type()));
+  }
+  if (state.num_values() != count) {
+    return util::InternalError(absl::StrCat(component.capitalized_name,
+                                            " aggregator state (num_values = ", state.num_values(),
+                                            ") did not match tracked num_values = ", count));
+  }
+  return absl::OkStatus();
+}
+
+}  // namespace
+
+StatisticsAggregator::StatisticsAggregator(std::unique_ptr<aggregation::KLLQuantile> quantiles)
+    : quantiles_(std::move(quantiles)) {}
+
+StatisticsAggregator StatisticsAggregator::Create() {
+  auto quantiles = aggregation::KLLQuantile::Create(
+      {.inv_eps = 1000, .inv_delta = 100000, .encoding = aggregation::kKllEncodingPacked});
+  CHECK_OK(quantiles);
+  return StatisticsAggregator(*std::move(quantiles));
+}
+
+absl::StatusOr<StatisticsAggregator> StatisticsAggregator::Create(
+    const aggregation::KLLQuantileOptions& options) {
+  ASSIGN_OR_RETURN(auto quantiles, aggregation::KLLQuantile::Create(options));
+  return StatisticsAggregator(std::move(quantiles));
+}
+
+void StatisticsAggregator::Add(int64_t value) {
+  quantiles_->Add(value);
+  variance_.Add(static_cast<double>(value));
+  count_ = aggregation::WrappingAdd(count_, 1);
+}
+
+absl::Status StatisticsAggregator::Merge(const StatisticsProto& statistics) {
+  RETURN_IF_ERROR(CheckCounts(statistics));
+  RETURN_IF_ERROR(quantiles_->MergeFromProtoWithStatus(statistics.kll_sketch()));
+  RETURN_IF_ERROR(variance_.MergeFromProtoWithStatus(VarianceStateOf(statistics)));
+  count_ = aggregation::WrappingAdd(count_, statistics.num_values());
+  return absl::OkStatus();
+}
+
+absl::StatusOr<StatisticsProto> StatisticsAggregator::ToProto() const {
+  StatisticsProto statistics;
+  statistics.set_num_values(count_);
+
+  AggregatorStateProto state;
+  RETURN_IF_ERROR(ExtractState(kVariance, variance_, count_, state));
+  const auto& variance = state.GetExtension(aggregation::variance_state);
+  statistics.set_mean(variance.mean());
+  statistics.set_scaled_variance(variance.scaled_variance());
+
+  RETURN_IF_ERROR(ExtractState(kQuantiles, *quantiles_, count_, *statistics.mutable_kll_sketch()));
+  return statistics;
+}
+
+}  // namespace lumen::games::metricsrecorder
