@@ -1,0 +1,92 @@
+// What travels with every batch: the session, the global state and the export options.
+
+#include <utility>
+
+#include "logging/sablewick_recorder.h"
+
+namespace sablewick::logging {
+
+std::unique_ptr<RecorderSession> SablewickRecorder::NewSession() {
+  auto session = std::make_unique<RecorderSession>();
+  session->start_steady_time = steady_clock_->SteadyNow();
+  session->start_time = clock_->TimeNow();
+  session->id = session_id_generator_->GenerateSessionId();
+  session->invariants = std::make_unique<SessionInvariants>();
+  return session;
+}
+
+void SablewickRecorder::StartNewSession(std::unique_ptr<SessionInvariants> invariants,
+                                        bool export_first) {
+  if (export_first) {
+    absl::MutexLock lock(&mu_);
+    Export(/*final=*/false);
+  }
+  std::unique_ptr<RecorderSession> session = NewSession();
+  absl::MutexLock lock(&state_mu_);
+  session->invariants = std::move(invariants != nullptr ? invariants : session_->invariants);
+  session_ = std::move(session);
+}
+
+SessionInvariants SablewickRecorder::GetSessionInvariants() {
+  absl::MutexLock lock(&state_mu_);
+  return *session_->invariants;
+}
+
+void SablewickRecorder::MergeSessionInvariants(const SessionInvariants& invariants) {
+  absl::MutexLock lock(&state_mu_);
+  if (invariants.has_static_flags()) session_->invariants->clear_static_flags();
+  session_->invariants->MergeFrom(invariants);
+}
+
+GlobalState SablewickRecorder::GetGlobalState() {
+  absl::MutexLock lock(&state_mu_);
+  return global_state_;
+}
+
+void SablewickRecorder::MergeGlobalState(const GlobalState& state) {
+  absl::MutexLock lock(&state_mu_);
+  if (state.has_live_games_state()) global_state_.clear_live_games_state();
+  global_state_.MergeFrom(state);
+}
+
+void SablewickRecorder::SetExperimentToken(std::string_view token) {
+  ChangeExperimentToken(std::string(token));
+}
+
+void SablewickRecorder::ClearExperimentToken() { ChangeExperimentToken(std::nullopt); }
+
+void SablewickRecorder::ChangeExperimentToken(std::optional<std::string> token) {
+  absl::MutexLock export_lock(&mu_);
+  {
+    absl::MutexLock lock(&state_mu_);
+    if (token == experiment_token_) return;
+  }
+  Export(/*final=*/false);
+  absl::MutexLock lock(&state_mu_);
+  experiment_token_ = std::move(token);
+}
+
+void SablewickRecorder::SetMuffinetCookie(std::string_view cookie) {
+  std::string copy(cookie);
+  absl::MutexLock lock(&state_mu_);
+  muffinet_cookie_ = std::move(copy);
+}
+
+void SablewickRecorder::AddTestCode(int64_t code) {
+  absl::MutexLock lock(&state_mu_);
+  test_codes_.insert(code);
+}
+
+SablewickRecorder::ExportState SablewickRecorder::CopyExportState() {
+  ExportState state;
+  absl::MutexLock lock(&state_mu_);
+  state.session = {session_->id, session_->start_time, session_->start_steady_time,
+                   std::make_unique<SessionInvariants>(*session_->invariants)};
+  state.global_state = global_state_;
+  if (experiment_token_) state.options.experiment_tokens = {*experiment_token_};
+  state.options.muffinet_cookie = muffinet_cookie_;
+  state.options.test_codes = test_codes_;
+  return state;
+}
+
+}  // namespace sablewick::logging

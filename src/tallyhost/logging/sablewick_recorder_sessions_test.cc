@@ -1,0 +1,90 @@
+#include "gmock/gmock.h"
+#include "logging/recorder_testing.h"
+
+namespace sablewick::logging {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+using ::testing::UnorderedElementsAre;
+
+using SessionTest = IdleRecorderTest;
+
+constexpr char kFlagA[] = R"(static_flags { enabled_static_flag_names: "a" })";
+constexpr char kFlagB[] = R"(static_flags { enabled_static_flag_names: "b" })";
+
+TEST_F(SessionTest, MergesReplaceOnlyTheFlagsAndTheLiveGames) {
+  for (const char* text : {kFlagA, kFlagB, ""}) {
+    recorder_.MergeSessionInvariants(FromText<SessionInvariants>(text));
+  }
+  EXPECT_EQ(recorder_.GetSessionInvariants().ShortDebugString(), kFlagB);
+
+  for (const char* text : {"live_games_state { live_games {} live_games {} "
+                           "is_multi_window_enabled: true } onboarded_accounts: 1",
+                           "live_games_state { live_games {} }", "emulator_refresh_rate: 60"}) {
+    recorder_.MergeGlobalState(FromText<GlobalState>(text));
+  }
+  EXPECT_EQ(recorder_.GetGlobalState().ShortDebugString(),
+            "live_games_state { live_games { } } emulator_refresh_rate: 60 onboarded_accounts: 1");
+}
+
+TEST_F(SessionTest, NewSessionExportsUnderTheOldOneAndKeepsTheGlobalState) {
+  recorder_.MergeSessionInvariants(FromText<SessionInvariants>(kFlagA));
+  recorder_.MergeGlobalState(FromText<GlobalState>("emulator_refresh_rate: 60"));
+  recorder_.AddInstantEvent(500);
+  recorder_.StartNewSession(nullptr, /*export_first=*/true);
+  const SablewickRecordBatch first = TakeSent().at(0).batch;
+  EXPECT_THAT(Records(first), ElementsAre("500"));
+  EXPECT_EQ(first.session_info().client_start_time_usec(), 1000'000'000);
+  EXPECT_THAT(first.session_info().session_id(), SizeIs(36));
+
+  clock_.Advance(absl::Seconds(2));
+  recorder_.AddInstantEvent(501);
+  const SablewickRecordBatch second = NextBatch();
+  EXPECT_NE(second.session_info().session_id(), first.session_info().session_id());
+  EXPECT_EQ(second.session_info().client_start_time_usec(), 1060'000'000);
+  EXPECT_EQ(second.records(0).client_timing_info().time_since_session_start_usec(), 2'000'000);
+  EXPECT_EQ(second.session_invariants().ShortDebugString(), kFlagA);
+
+  recorder_.AddInstantEvent(502);
+  recorder_.StartNewSession(std::make_unique<SessionInvariants>(), /*export_first=*/false);
+  const SablewickRecordBatch third = NextBatch();
+  EXPECT_THAT(Records(third), ElementsAre("502"));
+  EXPECT_NE(third.session_info().session_id(), second.session_info().session_id());
+  EXPECT_FALSE(third.has_session_invariants());
+  EXPECT_EQ(third.global_state().emulator_refresh_rate(), 60);
+}
+
+TEST_F(SessionTest, ChangingTheExperimentTokenExportsUnderTheOldOne) {
+  const struct {
+    std::optional<std::string> token;
+    std::vector<std::vector<std::string>> sent_with;
+  } kSteps[] = {
+      {std::nullopt, {}},     {"a", {{}}}, {"a", {}}, {"", {{"a"}}},
+      {std::nullopt, {{""}}}, {"b", {{}}},
+  };
+  for (const auto& [token, expected] : kSteps) {
+    recorder_.AddInstantEvent(500);
+    token ? recorder_.SetExperimentToken(*token) : recorder_.ClearExperimentToken();
+    std::vector<std::vector<std::string>> sent_with;
+    for (const Sent& sent : TakeSent()) sent_with.push_back(sent.options.experiment_tokens);
+    EXPECT_EQ(sent_with, expected) << token.value_or("cleared");
+  }
+}
+
+TEST_F(SessionTest, CookieAndTestCodesTravelWithoutCausingAnExport) {
+  recorder_.AddInstantEvent(500);
+  EXPECT_EQ(Tick().at(0).options.muffinet_cookie, std::nullopt);
+
+  recorder_.AddInstantEvent(500);
+  recorder_.SetMuffinetCookie("");
+  for (const int64_t code : {7, 8, 7}) recorder_.AddTestCode(code);
+  EXPECT_THAT(TakeSent(), IsEmpty());
+  const metricsrecorder::ExportOptions options = Tick().at(0).options;
+  EXPECT_EQ(options.muffinet_cookie, "");
+  EXPECT_THAT(options.test_codes, UnorderedElementsAre(7, 8));
+}
+
+}  // namespace
+}  // namespace sablewick::logging
