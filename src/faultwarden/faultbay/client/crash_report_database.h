@@ -1,0 +1,152 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "faultbay/client/settings.h"
+#include "faultbay/util/file/file_reader.h"
+#include "faultbay/util/file/file_writer.h"
+#include "faultbay/util/misc/uuid.h"
+#include "mini_vitreon/base/file_path.h"
+
+namespace faultbay {
+
+// Log lines carry these numbers.
+enum class OperationStatus {
+  kNoError = 0,
+  // There is no such record, it is in the wrong state, or its dump is gone.
+  kReportNotFound = 1,
+  // The dump is a directory, or a file could not be created, opened or deleted.
+  kFileSystemError = 2,
+  // The index or the settings could not be opened or written.
+  kDatabaseError = 3,
+  // The report is being uploaded.
+  kBusy = 4,
+  kAlreadyUploaded = 5,
+};
+
+// A directory of crash reports:
+//
+//   settings.dat          the client id and the upload option
+//   metadata              the index
+//   reports\<id>.dmp      the dumps
+//   attachments\<id>\     the files that go with a dump
+//
+// A finished report is pending. It is completed by an upload that succeeds or by being skipped.
+// Any number of threads and processes may share a database: an operation holds the lock of the
+// index, for which it waits without limit. All times are seconds since 1970.
+class CrashReportDatabase {
+ public:
+  struct Report {
+    UUID uuid;
+    base::FilePath file_path;
+    std::string crash_server_id;
+    int64_t creation_time = 0;
+    bool uploaded = false;
+    int64_t last_upload_attempt_time = 0;
+    int32_t upload_attempts = 0;
+    bool upload_requested = false;
+    // The bytes of the dump and the attachments.
+    uint64_t total_size = 0;
+  };
+
+  // A report that is being written. Its files are removed unless it is finished.
+  class NewReport {
+   public:
+    ~NewReport();
+
+    const UUID& uuid() const { return uuid_; }
+    const base::FilePath& file_path() const { return file_path_; }
+    // The dump, which is open for reading as well.
+    FileWriter* writer() { return &writer_; }
+
+    // Creates an attachment, whose writer the report owns. Logs and returns null if `name` (UTF-8)
+    // is no plain file name, is taken, or cannot be created.
+    FileWriter* AddAttachment(const std::string& name);
+
+   private:
+    friend class CrashReportDatabaseWin;
+    NewReport(const UUID& uuid, base::FilePath file_path, base::FilePath attachments_path,
+              FileWriter writer);
+    void CloseFiles();
+
+    UUID uuid_;
+    base::FilePath file_path_;
+    base::FilePath attachments_path_;
+    FileWriter writer_;
+    std::map<std::string, FileWriter> attachments_;
+    bool finished_ = false;
+  };
+
+  // A report that its holder alone may upload. Dropping it with no attempt recorded records a
+  // failed one, so it must not outlive its database.
+  class UploadReport {
+   public:
+    ~UploadReport();
+
+    const Report& report() const { return report_; }
+    FileReader* reader() { return &reader_; }
+    // By file name, in UTF-8.
+    std::map<std::string, FileReader>& attachments() { return attachments_; }
+
+   private:
+    friend class CrashReportDatabaseWin;
+    UploadReport() = default;
+
+    Report report_;
+    FileReader reader_;
+    std::map<std::string, FileReader> attachments_;
+    // Set for as long as an attempt remains to be recorded.
+    CrashReportDatabase* database_ = nullptr;
+  };
+
+  // These log and return null on failure. Neither creates the parents of `path`.
+  static std::unique_ptr<CrashReportDatabase> OpenOrCreate(const base::FilePath& path);
+  static std::unique_ptr<CrashReportDatabase> OpenExisting(const base::FilePath& path);
+
+  virtual ~CrashReportDatabase() = default;
+
+  // Never null. The first call creates the settings file if it is missing.
+  virtual Settings* GetSettings() = 0;
+
+  virtual OperationStatus PrepareNewReport(std::unique_ptr<NewReport>* report) = 0;
+  virtual OperationStatus FinishWritingReport(std::unique_ptr<NewReport> report, UUID* uuid) = 0;
+
+  virtual OperationStatus LookUpReport(const UUID& uuid, Report* report) = 0;
+
+  // These append, oldest first. A report that is being uploaded, or whose dump is gone, is in
+  // neither list.
+  virtual OperationStatus ListPendingReports(std::vector<Report>* reports) = 0;
+  virtual OperationStatus ListCompletedReports(std::vector<Report>* reports) = 0;
+
+  // These two take pending reports only. `report_metrics` and `reason` have no effect.
+  virtual OperationStatus TakeReportForUpload(const UUID& uuid,
+                                              std::unique_ptr<UploadReport>* report,
+                                              bool report_metrics = true) = 0;
+  virtual OperationStatus MarkUploadSkipped(const UUID& uuid, int32_t reason = 0) = 0;
+
+  // Removes the record, the dump and the attachments.
+  virtual OperationStatus DeleteReport(const UUID& uuid) = 0;
+
+  // Makes a report pending unless it has been uploaded.
+  virtual OperationStatus RequestReportUpload(const UUID& uuid) = 0;
+
+  // Removes dumps without a record that are at least `age_seconds` old, records without a dump,
+  // and attachments without a dump. Returns how many dumps and records went.
+  virtual int32_t CleanDatabase(int64_t age_seconds) = 0;
+
+  virtual base::FilePath DatabasePath() = 0;
+
+  // Completes the report if `successful`, and makes it pending again otherwise.
+  virtual OperationStatus RecordUploadAttempt(UploadReport* report, bool successful,
+                                              const std::string& crash_server_id) = 0;
+
+  // Makes pending again each report whose uploader died while holding it. Uploads that are still
+  // running, in any process, are left alone.
+  virtual OperationStatus ReleaseAbandonedUploads() = 0;
+};
+
+}  // namespace faultbay

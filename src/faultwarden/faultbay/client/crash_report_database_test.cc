@@ -1,0 +1,175 @@
+#include "faultbay/client/crash_report_database.h"
+
+#include <gmock/gmock.h>
+
+#include <ctime>
+
+#include "faultbay/client/database_test_fixture.h"
+#include "faultbay/util/file/directory_reader.h"
+#include "faultbay/util/file/filesystem.h"
+
+namespace faultbay {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+class DatabaseTest : public DatabaseTestFixture {
+ protected:
+  Upload Take(const UUID& uuid) {
+    Upload upload;
+    CHECK(database_->TakeReportForUpload(uuid, &upload) == kNoError);
+    return upload;
+  }
+
+  void ExpectNoFiles() {
+    EXPECT_THAT(ListDirectory(reports_), IsEmpty());
+    EXPECT_THAT(ListDirectory(attachments_), IsEmpty());
+  }
+};
+
+std::string ReadAll(FileReader& reader) {
+  std::string content(100, '\0');
+  content.resize(reader.Read(content.data(), content.size()));
+  return content;
+}
+
+TEST_F(DatabaseTest, OpensOnlyDirectoriesAndCreatesFilesOnFirstUse) {
+  EXPECT_THAT(ListDirectory(path_), testing::UnorderedElementsAre(reports_, attachments_));
+  EXPECT_THAT(Pending(), IsEmpty());
+  EXPECT_EQ(test::ReadWholeFile(index_), "");
+  EXPECT_EQ(CrashReportDatabase::OpenExisting(path_)->DatabasePath(), path_);
+
+  const base::FilePath missing = root_.path().Join(L"missing");
+  EXPECT_EQ(CrashReportDatabase::OpenExisting(missing), nullptr);
+  EXPECT_EQ(CrashReportDatabase::OpenOrCreate(missing.Join(L"deeper")), nullptr);
+  EXPECT_EQ(CrashReportDatabase::OpenOrCreate(index_), nullptr);
+  EXPECT_EQ(CrashReportDatabase::OpenOrCreate(base::FilePath()), nullptr);
+}
+
+TEST_F(DatabaseTest, AReportIsUploadedAtTheThirdAttemptAndDeleted) {
+  const int64_t start = std::time(nullptr);
+  const UUID uuid = AddReport();
+  EXPECT_THAT(LookUp(uuid), testing::FieldsAre(uuid, reports_.Join(uuid.ToWString() + L".dmp"), "",
+                                               testing::Ge(start), false, 0, 0, false, 9u));
+
+  Upload upload = Take(uuid);
+  EXPECT_EQ(ReadAll(*upload->reader()), "dump");
+  EXPECT_EQ(ReadAll(upload->attachments().at("log.txt")), "lines");
+  EXPECT_THAT(Pending(), IsEmpty());
+  EXPECT_THAT(Completed(), IsEmpty());
+  Upload second;
+  EXPECT_EQ(database_->TakeReportForUpload(uuid, &second), kBusy);
+  EXPECT_EQ(database_->MarkUploadSkipped(uuid), kBusy);
+  EXPECT_EQ(database_->RequestReportUpload(uuid), kBusy);
+  upload.reset();
+  EXPECT_EQ(database_->RecordUploadAttempt(Take(uuid).get(), false, ""), kNoError);
+  EXPECT_THAT(Pending(), ElementsAre(uuid));
+
+  EXPECT_EQ(database_->RequestReportUpload(uuid), kNoError);
+  EXPECT_EQ(database_->RecordUploadAttempt(Take(uuid).get(), true, "server-id"), kNoError);
+  EXPECT_THAT(Completed(), ElementsAre(uuid));
+  const Report report = LookUp(uuid);
+  EXPECT_THAT(report, testing::FieldsAre(uuid, testing::_, "server-id", testing::_, true,
+                                         testing::Ge(start), 3, false, 9u));
+  EXPECT_EQ(test::ReadWholeFile(path_.Join(L"settings.dat")).substr(16, 8),
+            std::string(reinterpret_cast<const char*>(&report.last_upload_attempt_time), 8));
+  EXPECT_EQ(database_->TakeReportForUpload(uuid, &second), kReportNotFound);
+  EXPECT_EQ(database_->RequestReportUpload(uuid), kAlreadyUploaded);
+
+  EXPECT_EQ(database_->DeleteReport(uuid), kNoError);
+  EXPECT_EQ(database_->DeleteReport(uuid), kReportNotFound);
+  ExpectNoFiles();
+  EXPECT_EQ(log_.Take(), "");
+}
+
+TEST_F(DatabaseTest, ASkippedReportCanBeRequestedAgain) {
+  const UUID first = AddReport();
+  const UUID second = AddReport();
+  EXPECT_EQ(database_->MarkUploadSkipped(first), kNoError);
+  EXPECT_EQ(database_->MarkUploadSkipped(first), kReportNotFound);
+  EXPECT_THAT(Completed(), ElementsAre(first));
+  EXPECT_FALSE(LookUp(first).uploaded);
+
+  EXPECT_EQ(database_->RequestReportUpload(first), kNoError);
+  EXPECT_THAT(Pending(), ElementsAre(first, second));
+  EXPECT_TRUE(LookUp(first).upload_requested);
+  EXPECT_EQ(database_->MarkUploadSkipped(first), kNoError);
+  EXPECT_FALSE(LookUp(first).upload_requested);
+}
+
+TEST_F(DatabaseTest, AnUnfinishedReportLeavesNothingBehind) {
+  auto report = Prepare();
+  EXPECT_EQ(report->AddAttachment("LOG.txt"), nullptr);
+  EXPECT_EQ(report->AddAttachment("..\\escaped"), nullptr);
+  report.reset();
+  ExpectNoFiles();
+
+  ASSERT_TRUE(CreateDirectoryIfNecessary(index_));
+  UUID uuid;
+  EXPECT_EQ(database_->FinishWritingReport(Prepare(), &uuid), kDatabaseError);
+  ExpectNoFiles();
+}
+
+TEST_F(DatabaseTest, ARecordOutlastsItsMissingDump) {
+  const UUID uuid = AddReport();
+  const base::FilePath dump = LookUp(uuid).file_path;
+  const auto expect_unusable = [&](OperationStatus status) {
+    Report report;
+    Upload upload;
+    EXPECT_THAT(Pending(), IsEmpty());
+    EXPECT_EQ(database_->LookUpReport(uuid, &report), status);
+    EXPECT_EQ(database_->TakeReportForUpload(uuid, &upload), status);
+    EXPECT_EQ(database_->RequestReportUpload(uuid), status);
+  };
+  ASSERT_TRUE(LoggingRemoveFile(dump));
+  expect_unusable(kReportNotFound);
+  ASSERT_TRUE(CreateDirectoryIfNecessary(dump));
+  expect_unusable(kFileSystemError);
+  EXPECT_EQ(database_->DeleteReport(uuid), kFileSystemError);
+  EXPECT_THAT(log_.Take(), HasSubstr("] DeleteFile "));
+}
+
+TEST_F(DatabaseTest, AnIndexThatCannotBeWrittenIsADatabaseError) {
+  const UUID uuid = AddReport();
+  const base::FilePath dump = LookUp(uuid).file_path;
+  // A file cannot shrink while it is mapped.
+  const ScopedFileHANDLE file(LoggingOpenFileForRead(index_));
+  const ScopedKernelHANDLE mapping(
+      CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+  EXPECT_EQ(database_->DeleteReport(uuid), kDatabaseError);
+  EXPECT_TRUE(PathExists(dump));
+}
+
+TEST_F(DatabaseTest, CleaningRemovesOnlyWhatBelongsToNoReport) {
+  const UUID kept = AddReport();
+  ASSERT_TRUE(LoggingRemoveFile(LookUp(AddReport()).file_path));
+  const std::wstring stray = UUID{.data_1 = 1}.ToWString();
+  test::WriteWholeFile(reports_.Join(stray + L".dmp"), "");
+  test::WriteWholeFile(reports_.Join(L"foreign.dmp"), "");
+  ASSERT_TRUE(CreateDirectoryIfNecessary(attachments_.Join(stray)));
+  ASSERT_TRUE(CreateDirectoryIfNecessary(attachments_.Join(L"foreign")));
+
+  // A young dump without a record may be a report that is still being written.
+  EXPECT_EQ(database_->CleanDatabase(3600), 1);
+  EXPECT_EQ(ListDirectory(attachments_).size(), 3u);
+  EXPECT_THAT(log_.Take(), HasSubstr("] unexpected attachment dir name "));
+
+  EXPECT_EQ(database_->CleanDatabase(-3600), 1);
+  EXPECT_EQ(ListDirectory(reports_).size(), 2u);
+  EXPECT_EQ(ListDirectory(attachments_).size(), 2u);
+  EXPECT_EQ(LookUp(kept).total_size, 9u);
+}
+
+TEST_F(DatabaseTest, OnlyAnUploadThatNobodyHoldsIsReleased) {
+  const UUID running = AddReport();
+  const UUID abandoned = AddReport();
+  const Upload uploads[] = {Take(running), Take(abandoned)};
+  uploads[1]->reader()->Close();
+  EXPECT_EQ(database_->ReleaseAbandonedUploads(), kNoError);
+  EXPECT_THAT(Pending(), ElementsAre(abandoned));
+}
+
+}  // namespace
+}  // namespace faultbay

@@ -1,0 +1,127 @@
+// What a client does changes its process for good, so every case runs in a process of its own.
+// tests/crash_test.py covers the paths that end in a dump.
+
+#include "faultbay/client/faultbay_client.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "faultbay/client/crash_paths.h"
+#include "faultbay/testing/replace_import.h"
+#include "faultbay/util/win/exception_information.h"
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "mini_vitreon/base/logging.h"
+
+extern "C" void* __imp_AddVectoredExceptionHandler;
+extern "C" void* __imp_CreateEventW;
+extern "C" void* __imp_Sleep;
+
+namespace faultbay {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::ExitedWithCode;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr DWORD kTestException = 0xE0000001;
+
+HANDLE NewEvent() { return CreateEventW(nullptr, FALSE, FALSE, nullptr); }
+
+void Crash() { RaiseException(kTestException, 0, 0, nullptr); }
+
+// Does the least that a handler could: ends the process with the code that the crash block names.
+[[noreturn]] void ExitOnCrashRequest(HANDLE request, uint64_t block_address) {
+  if (WaitForSingleObject(request, 30'000) != WAIT_OBJECT_0) std::_Exit(1);
+  const auto* block = reinterpret_cast<const ExceptionInformationBlock*>(block_address);
+  const auto* pointers = reinterpret_cast<const EXCEPTION_POINTERS*>(block->exception_pointers);
+  std::_Exit(pointers->ExceptionRecord->ExceptionCode);
+}
+
+class FaultbayClientDeathTest : public ::testing::Test {
+ protected:
+  FaultbayClientDeathTest() { logging::SetLogDestination({logging::kLogToStderr}); }
+  ~FaultbayClientDeathTest() override { logging::SetLogDestination({}); }
+
+  FaultbayClient client_;
+};
+
+TEST_F(FaultbayClientDeathTest, AFailedAttachLeavesTheProcessUnconnected) {
+  const auto attach = [&] {
+    const auto filter = SetUnhandledExceptionFilter(nullptr);
+    SetUnhandledExceptionFilter(filter);
+    const bool attached = client_.ConnectToHandlerPipe(LR"(\\.\pipe\faultbay_nobody)");
+    FaultbayClient::DumpWithoutCrash({});
+    std::_Exit(attached || FaultbayClient::RegisterWerModule(L"module.dll") ||
+               SetUnhandledExceptionFilter(nullptr) != filter);
+  };
+  EXPECT_EXIT(attach(), ExitedWithCode(0),
+              AllOf(HasSubstr("] CreateFile: "), HasSubstr("] not connected")));
+}
+
+TEST_F(FaultbayClientDeathTest, AStartWithoutEventsFails) {
+  const auto start = [&] {
+    test::ReplaceImport(__imp_CreateEventW, +[]() -> HANDLE { return nullptr; });
+    if (client_.StartHandler(base::FilePath(L"missing.exe"), {}, {}, "", {}, {}, true, false, {})) {
+      std::_Exit(1);
+    }
+    Crash();
+  };
+  EXPECT_EXIT(start(), ExitedWithCode(kCrashNotReportedExitCode),
+              AllOf(HasSubstr("] CreateEvent: "), Not(HasSubstr("CreateProcess")),
+                    HasSubstr("crash server failed to launch, self-terminating")));
+}
+
+TEST_F(FaultbayClientDeathTest, ACrashDuringTheStartWaitsForItsOutcome) {
+  const auto crash_early = [] {
+    const ClientAddresses addresses = internal::PrepareForHandler();
+    const DumpEvents events = {NewEvent(), NewEvent(), NewEvent()};
+    internal::SetDumpEvents(events);
+    const auto registration = internal::InstallCrashPaths();
+    std::thread crashing(Crash);
+    if (WaitForSingleObject(events.crash_request, 200) != WAIT_TIMEOUT) std::_Exit(2);
+    internal::SetHandlerStartState(internal::HandlerStartState::kStarted);
+    ExitOnCrashRequest(events.crash_request, addresses.crash_information);
+  };
+  EXPECT_EXIT(crash_early(), ExitedWithCode(kTestException), "");
+}
+
+TEST_F(FaultbayClientDeathTest, ACrashInTheMidstOfAnAttachReachesTheHandler) {
+  const auto attach = [&] {
+    const std::wstring name = LR"(\\.\pipe\attach_)" + std::to_wstring(GetCurrentProcessId());
+    const ScopedFileHANDLE pipe = CreatePipeInstance(name, PipeInstance::kFirst);
+    std::thread handler([&] {
+      ClientToServerMessage request;
+      const HANDLE event = NewEvent();
+      const ServerToClientMessage reply = {.crash_request_event = EncodeHandle(event)};
+      DWORD size;
+      ConnectNamedPipe(pipe.get(), nullptr);
+      ::ReadFile(pipe.get(), &request, sizeof(request), &size, nullptr);
+      WriteFile(pipe.get(), &reply, sizeof(reply), &size, nullptr);
+      ExitOnCrashRequest(event, request.addresses.crash_information);
+    });
+    // This call directly follows the one that installs the filter.
+    test::ReplaceImport(__imp_AddVectoredExceptionHandler, Crash);
+    client_.ConnectToHandlerPipe(name);
+  };
+  EXPECT_EXIT(attach(), ExitedWithCode(kTestException), "");
+}
+
+TEST_F(FaultbayClientDeathTest, ACrashGivesASilentHandlerOneMinute) {
+  const auto crash = [] {
+    internal::PrepareForHandler();
+    internal::SetDumpEvents({NewEvent(), NewEvent(), NewEvent()});
+    internal::SetHandlerStartState(internal::HandlerStartState::kStarted);
+    const auto registration = internal::InstallCrashPaths();
+    test::ReplaceImport(__imp_Sleep, +[](DWORD ms) { std::fprintf(stderr, "slept %lu;", ms); });
+    Crash();
+  };
+  EXPECT_EXIT(crash(), ExitedWithCode(kCrashNotReportedExitCode),
+              AllOf(HasSubstr("slept 60000;"),
+                    HasSubstr("crash server did not respond, self-terminating")));
+}
+
+}  // namespace
+}  // namespace faultbay

@@ -1,0 +1,40 @@
+#include "faultbay/util/file/path_checks.h"
+
+#include <gtest/gtest.h>
+
+namespace faultbay {
+namespace {
+
+TEST(PathChecks, TellNamesFromPathsAndEscapes) {
+  constexpr struct {
+    const wchar_t* text;
+    bool stays_inside, plain;
+  } kCases[] = {
+      {L"a.dmp", true, true},
+      {L"..a b..c", true, true},
+      {L"console.log", true, true},
+      {L"com10", true, true},
+      {L"a\\b/c", true, false},
+      {L".", true, false},
+      {L"", true, false},
+      {L"a*", true, false},
+      {L"a\n", true, false},
+      {L"Nul .txt", true, false},
+      {L"com1", true, false},
+      {L"..", false, false},
+      {L".. ", false, false},
+      {L"a/../../b", false, false},
+      {L"a\\..", false, false},
+      {L"\\a", false, false},
+      {L"//host/share", false, false},
+      {L"C:a", false, false},
+      {L"a:stream", false, false},
+  };
+  for (const auto& [text, stays_inside, plain] : kCases) {
+    EXPECT_EQ(StaysInsideDirectory(text), stays_inside) << text;
+    EXPECT_EQ(IsPlainFileName(text), plain) << text;
+  }
+}
+
+}  // namespace
+}  // namespace faultbay

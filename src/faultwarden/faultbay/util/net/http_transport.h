@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "faultbay/util/file/file_io.h"
+
+namespace faultbay {
+
+// The source of a request's body.
+class HTTPRequestBody {
+ public:
+  virtual ~HTTPRequestBody() = default;
+
+  // Places up to `max_size` bytes in `buffer` and returns their count: 0 at the end of the body,
+  // and -1 after an error, which the body reports itself.
+  virtual FileOperationResult ReadChunk(uint8_t* buffer, size_t max_size) = 0;
+};
+
+// All text is UTF-8.
+struct HTTPRequest {
+  std::string url;
+  std::string method = "POST";
+  // With a valid "Content-Length" the body goes out as it is, and otherwise in chunks.
+  std::map<std::string, std::string> headers;
+  // Null stands for an empty body.
+  std::unique_ptr<HTTPRequestBody> body;
+  // In seconds, for each of resolving, connecting, sending and receiving.
+  double timeout = 30;
+};
+
+// Performs one request, on the calling thread and without retries.
+class HTTPTransport {
+ public:
+  // The transport over WinHTTP.
+  static std::unique_ptr<HTTPTransport> Create(HTTPRequest request);
+
+  virtual ~HTTPTransport() = default;
+
+  // True if the server answered with a status from 200 to 203 and, unless `response_body` is null,
+  // its whole answer was read. Logs why not. A header that holds CR, LF or NUL is never sent.
+  virtual bool ExecuteSynchronously(std::string* response_body) = 0;
+
+ protected:
+  explicit HTTPTransport(HTTPRequest request) : request_(std::move(request)) {}
+
+  HTTPRequest request_;
+};
+
+}  // namespace faultbay

@@ -1,0 +1,224 @@
+#include <windows.h>
+
+#include <winhttp.h>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "faultbay/util/net/http_transport.h"
+#include "faultbay/util/net/user_agent.h"
+#include "faultbay/util/win/scoped_handle.h"
+#include "mini_vitreon/base/format_string.h"
+#include "mini_vitreon/base/logging.h"
+#include "mini_vitreon/base/parse_size.h"
+#include "mini_vitreon/base/utf_conversion.h"
+
+namespace faultbay {
+namespace {
+
+constexpr char kContentLength[] = "Content-Length";
+constexpr size_t kRequestPieceSize = 32768;
+constexpr size_t kResponsePieceSize = 4096;
+
+// Describes the thread's last error, whose text only winhttp.dll may know.
+std::string WinHttpErrorText(const char* function) {
+  const DWORD error = GetLastError();
+  char buffer[256];
+  const DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM |
+                         FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
+                     GetModuleHandleW(L"winhttp.dll"), error, 0, buffer, sizeof(buffer), nullptr);
+  if (length == 0) {
+    return base::FormatString("%s: error 0x%lx while retrieving error 0x%lx", function,
+                              GetLastError(), error);
+  }
+  if (buffer[length - 1] == ' ') buffer[length - 1] = '\0';
+  return base::FormatString("%s: %s (0x%lx)", function, buffer, error);
+}
+
+// Passes on whether a call of `function` has succeeded, and logs if it has not.
+bool Succeeded(const char* function, bool succeeded) {
+  if (!succeeded) {
+    const std::string text = WinHttpErrorText(function);
+    LOG_ERROR() << text;
+  }
+  return succeeded;
+}
+
+struct ScopedHINTERNETTraits : internal::EmptyIsNull {
+  static void Free(HINTERNET handle) {
+    Succeeded("WinHttpCloseHandle", WinHttpCloseHandle(handle));
+  }
+};
+using ScopedHINTERNET = ScopedHandle<ScopedHINTERNETTraits>;
+
+// The members close in the reverse order of their opening.
+struct Exchange {
+  ScopedHINTERNET session;
+  ScopedHINTERNET connection;
+  ScopedHINTERNET request;
+};
+
+struct Destination {
+  std::wstring host;
+  INTERNET_PORT port;
+  // The path and the query.
+  std::wstring target;
+  bool secure;
+};
+
+std::optional<Destination> SplitUrl(const std::string& url) {
+  const std::wstring wide_url = base::ConvertUtf8ToWide(url);
+  URL_COMPONENTS parts = {};
+  parts.dwStructSize = sizeof(parts);
+  // A length without a buffer asks for a pointer into the URL.
+  parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = 1;
+  if (!Succeeded("WinHttpCrackUrl", WinHttpCrackUrl(wide_url.c_str(), 0, 0, &parts))) {
+    return std::nullopt;
+  }
+  std::wstring target(parts.lpszUrlPath, parts.dwUrlPathLength);
+  target.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  return Destination{.host = {parts.lpszHostName, parts.dwHostNameLength},
+                     .port = parts.nPort,
+                     .target = target.substr(0, target.find(L'#')),
+                     .secure = parts.nScheme == INTERNET_SCHEME_HTTPS};
+}
+
+bool AddHeader(HINTERNET request, const std::string& name, const std::string& value) {
+  const std::wstring line = base::ConvertUtf8ToWide(name + ": " + value + "\r\n");
+  return Succeeded(
+      "WinHttpAddRequestHeaders",
+      WinHttpAddRequestHeaders(request, line.c_str(), line.size(), WINHTTP_ADDREQ_FLAG_ADD));
+}
+
+bool WriteData(HINTERNET request, std::string_view data) {
+  DWORD written = 0;
+  return data.empty() || Succeeded("WinHttpWriteData",
+                                   WinHttpWriteData(request, data.data(), data.size(), &written));
+}
+
+std::string FrameAsChunk(std::string_view data) {
+  return base::FormatString("%x\r\n", static_cast<unsigned>(data.size())).append(data) + "\r\n";
+}
+
+bool ReceiveGoodStatus(HINTERNET request) {
+  if (!Succeeded("WinHttpReceiveResponse", WinHttpReceiveResponse(request, nullptr))) return false;
+  DWORD status = 0;
+  DWORD size = sizeof(status);
+  if (!Succeeded("WinHttpQueryHeaders",
+                 WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                                     WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
+                                     WINHTTP_NO_HEADER_INDEX))) {
+    return false;
+  }
+  if (status >= 200 && status <= 203) return true;
+  LOG_ERROR() << "HTTP status " << status;
+  return false;
+}
+
+bool ReadResponseBody(HINTERNET request, std::string* body) {
+  body->clear();
+  char piece[kResponsePieceSize];
+  DWORD size = 0;
+  while (Succeeded("WinHttpReadData", WinHttpReadData(request, piece, sizeof(piece), &size))) {
+    if (size == 0) return true;
+    body->append(piece, size);
+  }
+  return false;
+}
+
+class HTTPTransportWin final : public HTTPTransport {
+ public:
+  explicit HTTPTransportWin(HTTPRequest request) : HTTPTransport(std::move(request)) {}
+
+  bool ExecuteSynchronously(std::string* response_body) override {
+    Exchange exchange;
+    if (!HeadersAreSafe() || !OpenSession(&exchange) || !OpenRequest(&exchange)) return false;
+    const HINTERNET request = exchange.request.get();
+    const std::optional<size_t> length = FixedLength();
+    return SendHeaders(request, length) && SendBody(request, /*chunked=*/!length) &&
+           ReceiveGoodStatus(request) &&
+           (response_body == nullptr || ReadResponseBody(request, response_body));
+  }
+
+ private:
+  // The line leaves the header out, as it may hold a secret.
+  bool HeadersAreSafe() const {
+    constexpr std::string_view kForbidden("\r\n\0", 3);
+    for (const auto& [name, value] : request_.headers) {
+      if ((name + value).find_first_of(kForbidden) != std::string::npos) {
+        LOG_ERROR() << "HTTP header holds CR, LF or NUL";
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool OpenSession(Exchange* exchange) const {
+    const std::wstring agent = base::ConvertUtf8ToWide(UserAgent());
+    exchange->session.reset(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                        WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    if (!Succeeded("WinHttpOpen", exchange->session.is_valid())) return false;
+    const int ms = std::min<double>(request_.timeout * 1000, std::numeric_limits<int>::max());
+    return Succeeded("WinHttpSetTimeouts",
+                     WinHttpSetTimeouts(exchange->session.get(), ms, ms, ms, ms));
+  }
+
+  bool OpenRequest(Exchange* exchange) const {
+    const std::optional<Destination> to = SplitUrl(request_.url);
+    if (!to) return false;
+    exchange->connection.reset(
+        WinHttpConnect(exchange->session.get(), to->host.c_str(), to->port, 0));
+    if (!Succeeded("WinHttpConnect", exchange->connection.is_valid())) return false;
+    const std::wstring method = base::ConvertUtf8ToWide(request_.method);
+    exchange->request.reset(WinHttpOpenRequest(
+        exchange->connection.get(), method.c_str(), to->target.c_str(), nullptr, WINHTTP_NO_REFERER,
+        WINHTTP_DEFAULT_ACCEPT_TYPES, to->secure ? WINHTTP_FLAG_SECURE : 0));
+    return Succeeded("WinHttpOpenRequest", exchange->request.is_valid());
+  }
+
+  std::optional<size_t> FixedLength() const {
+    const auto header = request_.headers.find(kContentLength);
+    size_t length = 0;
+    if (header != request_.headers.end() && base::ParseSize(header->second, &length)) return length;
+    return std::nullopt;
+  }
+
+  bool SendHeaders(HINTERNET request, std::optional<size_t> length) const {
+    // WinHTTP writes the length's header itself, unless the length does not fit its argument.
+    const bool length_fits = length && *length <= MAXDWORD;
+    for (const auto& [name, value] : request_.headers) {
+      if (name == kContentLength && (length_fits || !length)) continue;
+      if (!AddHeader(request, name, value)) return false;
+    }
+    if (!length && !AddHeader(request, "Transfer-Encoding", "chunked")) return false;
+    const DWORD total = length_fits ? *length : WINHTTP_IGNORE_REQUEST_TOTAL_LENGTH;
+    return Succeeded("WinHttpSendRequest",
+                     WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                                        WINHTTP_NO_REQUEST_DATA, 0, total, 0));
+  }
+
+  bool SendBody(HINTERNET request, bool chunked) {
+    std::vector<uint8_t> buffer(kRequestPieceSize);
+    FileOperationResult size = 0;
+    do {
+      if (request_.body) size = request_.body->ReadChunk(buffer.data(), buffer.size());
+      if (size < 0) return false;
+      // The empty piece at the end makes the closing chunk.
+      const std::string_view piece(reinterpret_cast<const char*>(buffer.data()), size);
+      if (!WriteData(request, chunked ? FrameAsChunk(piece) : piece)) return false;
+    } while (size > 0);
+    return true;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<HTTPTransport> HTTPTransport::Create(HTTPRequest request) {
+  return std::make_unique<HTTPTransportWin>(std::move(request));
+}
+
+}  // namespace faultbay

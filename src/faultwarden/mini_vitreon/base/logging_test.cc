@@ -1,0 +1,90 @@
+#include "mini_vitreon/base/logging.h"
+
+#include <windows.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "faultbay/testing/log_capture.h"
+
+namespace logging {
+namespace {
+
+using faultbay::test::LogCapture;
+using testing::EndsWith;
+
+MATCHER_P(Matches, pattern, "") { return std::regex_match(arg, std::regex(pattern)); }
+
+TEST(Logging, PrefixesALineOnce) {
+  LogCapture log;
+  LogMessage("", "a\\b/c.cc", 120, kError) << "one\n" << L"tw\u00F6 " << base::FilePath(L"x\\y");
+  const std::string ids =
+      std::to_string(GetCurrentProcessId()) + ":" + std::to_string(GetCurrentThreadId());
+  EXPECT_THAT(log.Take(), Matches("\\[" + ids + R"(:\d{8},\d{6}\.\d{3}:ERROR c\.cc:120\] )" +
+                                  "one\ntw\u00F6 x\\\\y\n"));
+
+  LogMessage("", "plain.cc", 1, -3);
+  EXPECT_THAT(log.Take(), EndsWith(":VERBOSE3 plain.cc:1] \n"));
+}
+
+TEST(Logging, WritesNothingWithoutTheStderrBit) {
+  LogCapture log;
+  SetLogDestination({~kLogToStderr});
+  LOG_ERROR() << "lost";
+  EXPECT_EQ(log.Take(), "");
+}
+
+TEST(Logging, AppendsTheErrorFromBeforeTheLineWasBuilt) {
+  LogCapture log;
+  SetLastError(ERROR_ACCESS_DENIED);
+  LOG_LAST_ERROR() << "Open" << (SetLastError(ERROR_BAD_UNIT), "");
+  EXPECT_THAT(log.Take(), Matches(R"(.*\] Open: \S.*\S \(5\)\n)"));
+
+  SetLastError(0x2FFFFFFF);
+  LOG_LAST_ERROR_AS_WARNING() << "Open";
+  EXPECT_THAT(log.Take(),
+              Matches(R"(.*WARNING.*\] Open: Error \d+ while retrieving error 805306367\n)"));
+}
+
+// Has a breakpoint end the process with its code.
+void StopAtBreakpoints(uint32_t destination) {
+  SetLogDestination({destination});
+  AddVectoredExceptionHandler(1, [](EXCEPTION_POINTERS* pointers) -> LONG {
+    return TerminateProcess(GetCurrentProcess(), pointers->ExceptionRecord->ExceptionCode);
+  });
+}
+
+TEST(LoggingDeathTest, FailedChecksEndInABreakpoint) {
+  const testing::ExitedWithCode breakpoint(EXCEPTION_BREAKPOINT);
+  const size_t size = SIZE_MAX;
+  EXPECT_EXIT(
+      {
+        StopAtBreakpoints(kLogToStderr);
+        CHECK(size == 0) << "why";
+      },
+      breakpoint, testing::HasSubstr("] Check failed: size == 0. why"));
+  EXPECT_EXIT(
+      {
+        StopAtBreakpoints(kLogToStderr);
+        CHECK_THAT(size, <, size_t{2});
+      },
+      breakpoint,
+      testing::HasSubstr("Check failed: size < size_t{2} (18446744073709551615 vs. 2). "));
+  EXPECT_EXIT(
+      {
+        StopAtBreakpoints(kLogToStderr);
+        CHECK_WIN32(CloseHandle(nullptr)) << "why";
+      },
+      breakpoint, "FATAL.*CloseHandle\\(nullptr\\)\\. why: .* \\(6\\)");
+  EXPECT_EXIT(
+      {
+        StopAtBreakpoints(kLogToNowhere);
+        NOTREACHED();
+      },
+      breakpoint, testing::Eq(""));
+}
+
+}  // namespace
+}  // namespace logging

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <span>
+
+namespace base {
+
+using std::span;
+
+}  // namespace base

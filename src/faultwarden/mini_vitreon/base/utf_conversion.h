@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace base {
+
+// Conversions that never fail: each maximal ill-formed run of UTF-8 and each unpaired surrogate
+// becomes one U+FFFD.
+std::wstring ConvertUtf8ToWide(std::string_view utf8);
+std::string ConvertWideToUtf8(std::wstring_view wide);
+
+}  // namespace base
