@@ -1,0 +1,128 @@
+/* Crash reporting for a Windows process: the interface of faultwarden.dll, for C99 and C++.
+ *
+ * Call one of the three registration functions early, from one thread and never from DllMain. From
+ * then on faultbay_handler.exe writes a minidump when the process crashes, files it under
+ * %LocalAppData%\Quarrow\<product>\faultwarden\Faultbay and uploads it. Before a registration, the
+ * other functions do nothing and return false, 0 or an empty text, unless they say otherwise.
+ *
+ * Any thread may call at any time. Strings end in NUL, are UTF-8 unless they are wide, and are
+ * copied where they are kept. The reason for a failure goes to standard error, starting with the
+ * first registration. A C++ exception, such as std::bad_alloc, is reported there too and passed on
+ * to the caller.
+ *
+ * The library must stay loaded once a registration has been made.
+ */
+#ifndef FAULTWARDEN_H_
+#define FAULTWARDEN_H_
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef FAULTWARDEN_IMPLEMENTATION
+#define FAULTWARDEN_API __declspec(dllexport)
+#else
+#define FAULTWARDEN_API __declspec(dllimport)
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Starts the handler at `handler_path` and returns whether it answered.
+ *
+ * `product` names the folder of the reports, and is refused if it would lead out of Quarrow. Every
+ * report carries the annotations "ver" (`version`) and "prod" (`product_id`), the `count` pairs of
+ * `keys` and `values`, and a copy of each of the `attachment_count` files of `attachments` as it is
+ * at the time of the crash. A pair that is not valid UTF-16 is left out. A null or empty product
+ * stands for "Unknown", such a version for "debug", and a null product id for an empty one; any
+ * other null string fails the call.
+ *
+ * A later registration replaces this one and drops its annotations and memory ranges. If the
+ * handler could not be run, a crash ends the process with code 0xFFFF7001 and no report.
+ *
+ * The environment variable FAULTWARDEN_UPLOAD_HOST ("host" or "host:port") overrides the upload
+ * host that the library was built with. If it is no host, reports stay on disk.
+ */
+FAULTWARDEN_API bool register_crash_handler(const wchar_t* product, const wchar_t* version,
+                                            const wchar_t* product_id, const wchar_t* handler_path,
+                                            const wchar_t* const* keys,
+                                            const wchar_t* const* values, uint32_t count,
+                                            const wchar_t* const* attachments,
+                                            uint32_t attachment_count);
+
+/* The same with the faultbay_handler.exe beside this library, the product id "Sablewick", and no
+ * further annotations or attachments. */
+FAULTWARDEN_API bool register_crash_handler_with_version(const char* product, const char* version);
+
+/* Registers with the handler that another process started, whose get_ipc_pipe_name gave
+ * `pipe_name`. Waits for as long as that handler is busy. Reports go to that handler's folder;
+ * `product` names the one that get_client_id and dump_status read. */
+FAULTWARDEN_API bool attach_existing_crash_handler_with_version(const char* pipe_name,
+                                                                const char* product,
+                                                                const char* version);
+
+/* Asks Windows Error Reporting to hand over the crashes that the process cannot report itself.
+ * `dll_path` is the full path of this library, which must also be listed in the registry key
+ * SOFTWARE\Microsoft\Windows\Windows Error Reporting\RuntimeExceptionHelperModules. The service
+ * then calls the library's three OutOfProcessExceptionEvent... exports, which are not for hosts. */
+FAULTWARDEN_API bool register_wer_module(const char* dll_path);
+
+/* Sets an annotation for later reports. There is room for 64 keys, and further ones are dropped.
+ * Keys and values are cut to 255 bytes; the key "panic_message" is kept apart and takes 16384.
+ * Null stands for empty, and an empty key is ignored. The pair is also written to the log. */
+FAULTWARDEN_API void update_annotation(const char* key, const char* value);
+
+/* Sets the text "exception_info" of later reports, cut to 16384 bytes. Null stands for empty. */
+FAULTWARDEN_API void update_stack_traces(const char* text);
+
+/* Sets the annotation "gpu_glintflow_desc" to `description`. If that contains the name of a
+ * graphics adapter, further "gpu_..." annotations give its ids, memory and driver version. */
+FAULTWARDEN_API void set_gpu_description(const char* description);
+
+/* Returns the number of annotations, and their keys and values in two arrays of that length. The
+ * two long texts are not among them. Free every string and both arrays, also empty ones, with
+ * CoTaskMemFree. If an argument is null or memory runs out, returns 0 and no arrays. */
+FAULTWARDEN_API uint32_t get_annotations(char*** keys, char*** values);
+
+/* Has later dumps include the `size` bytes at `base`. Fails if 64 ranges are registered. */
+FAULTWARDEN_API bool add_memory_range(const uint8_t* base, size_t size);
+
+/* Undoes one add_memory_range with the same arguments. Fails if there was none. */
+FAULTWARDEN_API bool remove_memory_range(const uint8_t* base, size_t size);
+
+/* Copies the id of this installation's reports, a UUID of 36 characters, into the `size` bytes at
+ * `buffer`, cut to fit and ending in NUL. An id that cannot be read is the all-zero UUID. Does
+ * nothing if `buffer` is null or `size` is 0. */
+FAULTWARDEN_API void get_client_id(char* buffer, uint32_t size);
+
+/* Copies the name of the handler's pipe in the same way. */
+FAULTWARDEN_API void get_ipc_pipe_name(char* buffer, uint32_t size);
+
+/* get_ipc_pipe_name for a buffer of 261 bytes. */
+FAULTWARDEN_API void get_ipc_pipename(char* buffer);
+
+/* Counts the product's reports, leaving out any that is being uploaded. Each pointer may be null.
+ * Writes nothing and returns false if the reports cannot be read. */
+FAULTWARDEN_API bool dump_status(int32_t* pending, int32_t* uploaded, int32_t* skipped);
+
+/* Reports the calling thread as if it had crashed, and returns once the dump is written. Other
+ * calls into the library wait until then. */
+FAULTWARDEN_API void send_simulated_crash_report(void);
+
+/* Appends the C runtime's standard error, and with it this library's log, to the file `file_name`
+ * in %LocalAppData%\Quarrow\<product>. Names that would lead out of their folder are refused. On
+ * failure standard error stays as it was. Needs no registration. */
+FAULTWARDEN_API bool redirect_stderr(const char* product, const char* file_name);
+
+/* Crashes with an illegal instruction. Needs no registration. */
+FAULTWARDEN_API void trigger_ud2_crash(void);
+
+/* Executes a breakpoint, which is a crash unless a debugger continues. Needs no registration. */
+FAULTWARDEN_API void trigger_debugbreak(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* FAULTWARDEN_H_ */

@@ -1,0 +1,39 @@
+#include "crash_report/crash_handler.h"
+
+#include <mutex>
+
+#include "crash_report/mutex.h"
+#include "faultbay/client/annotation_list.h"
+#include "faultbay/client/faultbay_info.h"
+#include "mini_vitreon/base/logging.h"
+
+namespace crash_reporter {
+namespace {
+
+constexpr char kPanicMessageKey[] = "panic_message";
+constexpr char kTooLarge[] = " bytes) is too large to store in annotation, will be truncated.";
+
+constinit Mutex g_panic_message_mutex;
+constinit faultbay::TextAnnotation g_panic_message(kPanicMessageKey);
+
+void UpdatePanicMessage(std::string_view message) {
+  if (message.size() > faultbay::TextAnnotation::kCapacity) {
+    LOG_WARNING() << "The panic message annotation(" << message.size() << kTooLarge;
+  }
+  const std::lock_guard lock(g_panic_message_mutex);
+  g_panic_message.Set(message);
+}
+
+}  // namespace
+
+void CrashHandler::UpdateAnnotation(std::string_view key, std::string_view value) {
+  if (key == kPanicMessageKey) return UpdatePanicMessage(value);
+  if (value.size() > faultbay::SimpleAnnotationTable::kFieldSize) {
+    LOG_WARNING() << "The " << key << " annotation value(" << value.size() << kTooLarge;
+  }
+  faultbay::SimpleAnnotationTable* const table = SimpleAnnotationStorage();
+  table->Store(key, value);
+  faultbay::FaultbayInfo::ProcessRecord()->simple_annotations = table;
+}
+
+}  // namespace crash_reporter

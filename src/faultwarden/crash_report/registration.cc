@@ -1,0 +1,55 @@
+#include "crash_report/registration.h"
+
+#include <utility>
+
+#include "crash_report/product_directory.h"
+#include "crash_report/strict_conversion.h"
+#include "mini_vitreon/base/logging.h"
+
+namespace crash_reporter {
+namespace {
+
+// Held through a whole registration, and taken before g_crash_handler_mutex.
+constinit Mutex g_registration_mutex;
+
+constinit Mutex g_crash_handler_mutex;
+// Owned, but left alone at exit, when the process may still crash.
+constinit CrashHandler* g_crash_handler = nullptr;
+
+base::FilePath CreateCrashDirectory(const std::wstring& product) {
+  const base::FilePath parent = LocalAppDataPath(product.empty() ? kUnknownProduct : product);
+  if (parent.empty()) return {};
+  const base::FilePath directory = parent.Join(L"faultwarden");
+  return CreateDirectoryW(directory) ? directory : base::FilePath();
+}
+
+CrashHandler& InitCrashHandler(Registration registration) {
+  const std::lock_guard lock(g_crash_handler_mutex);
+  if (g_crash_handler != nullptr) {
+    LOG_WARNING() << "InitCrashHandler: Crash handler already initialized, will reinitialize.";
+    delete std::exchange(g_crash_handler, nullptr);
+  }
+  logging::SetLogDestination({logging::kLogToStderr});
+  g_crash_handler =
+      MakeCrashHandler(CreateCrashDirectory(registration.product),
+                       StrictWideToUtf8(registration.version).value_or(""),
+                       StrictWideToUtf8(registration.product_id).value_or(""),
+                       std::move(registration.annotations), std::move(registration.attachments))
+          .release();
+  LOG_INFO() << "InitCrashHandler Created instance";
+  return *g_crash_handler;
+}
+
+}  // namespace
+
+bool Register(Registration registration, const std::function<bool(CrashHandler&)>& connect) {
+  const std::lock_guard lock(g_registration_mutex);
+  return connect(InitCrashHandler(std::move(registration)));
+}
+
+LockedCrashHandler::LockedCrashHandler(const char* not_initialized_text)
+    : lock_(g_crash_handler_mutex), handler_(g_crash_handler) {
+  if (handler_ == nullptr) LOG_ERROR() << not_initialized_text;
+}
+
+}  // namespace crash_reporter

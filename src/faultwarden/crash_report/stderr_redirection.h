@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string_view>
+
+namespace crash_reporter {
+
+// Has the C runtime's standard error append to a file in the product's directory. Both names are
+// UTF-8. On failure the stream stays as it was.
+bool RedirectStderr(std::string_view product, std::string_view file_name);
+
+}  // namespace crash_reporter
