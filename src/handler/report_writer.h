@@ -1,0 +1,33 @@
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <vector>
+
+#include "faultbay/client/crash_report_database.h"
+#include "handler/client_records.h"
+#include "mini_vitreon/base/file_path.h"
+
+namespace faultbay::handler {
+
+// Turns the state of a client into a pending report. Thread-safe.
+class ReportWriter {
+ public:
+  // Every report gets `annotations`, except where its client has a value of its own, and a copy of
+  // each attachment that can be read at the time. `database` must outlive the writer.
+  ReportWriter(CrashReportDatabase& database, Annotations annotations,
+               std::vector<base::FilePath> attachments);
+
+  // A failure is logged and leaves nothing in the database.
+  void Write(HANDLE process, const std::optional<ClientException>& exception) const;
+
+ private:
+  void CopyAttachments(CrashReportDatabase::NewReport& report) const;
+
+  CrashReportDatabase& database_;
+  const Annotations annotations_;
+  const std::vector<base::FilePath> attachments_;
+};
+
+}  // namespace faultbay::handler

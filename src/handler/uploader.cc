@@ -1,0 +1,122 @@
+#include "handler/uploader.h"
+
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "faultbay/util/net/http_transport.h"
+#include "handler/multipart_body.h"
+#include "handler/user_streams.h"
+#include "mini_vitreon/base/logging.h"
+
+namespace faultbay::handler {
+namespace {
+
+constexpr char kDumpField[] = "upload_file_minidump";
+constexpr double kTimeoutSeconds = 60;
+
+// The index holds every id and is rewritten whole, so it must not fill up with web pages.
+constexpr size_t kMaxServerIdSize = 256;
+
+std::string ServerIdFrom(std::string_view answer) {
+  answer = answer.substr(0, kMaxServerIdSize);
+  return std::string(answer.substr(0, answer.find_last_not_of(" \t\r\n") + 1));
+}
+
+// The annotations come from the dump, so they are those of the process that crashed, whichever
+// handler sends it.
+std::unique_ptr<MultipartBody> BuildForm(CrashReportDatabase::UploadReport& upload) {
+  const std::string id = upload.report().uuid.ToString();
+  std::optional<Annotations> fields = ReadAnnotationStream(*upload.reader());
+  if (!fields) {
+    LOG_WARNING() << "report " << id << " has no readable annotations";
+    fields.emplace();
+  }
+  fields->erase(kDumpField);
+
+  auto form = std::make_unique<MultipartBody>();
+  for (const auto& [key, value] : *fields) form->AddField(key, value);
+  if (!form->AddFile(kDumpField, id + ".dmp", *upload.reader())) return nullptr;
+  for (auto& [name, file] : upload.attachments()) {
+    if (!form->AddFile(name, name, file)) return nullptr;
+  }
+  return form;
+}
+
+}  // namespace
+
+Uploader::Uploader(CrashReportDatabase& database, std::string url)
+    : database_(database), url_(std::move(url)), thread_(&Uploader::Run, this) {}
+
+Uploader::~Uploader() {
+  {
+    const std::lock_guard lock(mutex_);
+    finishing_ = true;
+  }
+  changed_.notify_one();
+  thread_.join();
+}
+
+void Uploader::Notify() {
+  const std::lock_guard lock(mutex_);
+  has_work_ = true;
+  changed_.notify_one();
+}
+
+void Uploader::Run() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    changed_.wait(lock, [this] { return has_work_ || finishing_; });
+    if (!std::exchange(has_work_, false)) return;
+    lock.unlock();
+    ProcessPendingReports();
+    lock.lock();
+  }
+}
+
+void Uploader::ProcessPendingReports() {
+  database_.ReleaseAbandonedUploads();
+  std::vector<CrashReportDatabase::Report> reports;
+  if (database_.ListPendingReports(&reports) != OperationStatus::kNoError) {
+    LOG_ERROR() << "could not list the pending reports";
+  }
+  for (const CrashReportDatabase::Report& report : reports) Process(report);
+}
+
+void Uploader::Process(const CrashReportDatabase::Report& report) {
+  bool enabled = false;
+  if (!database_.GetSettings()->ReadUploadsEnabled(&enabled)) return;
+  if (!enabled && !report.upload_requested) {
+    database_.MarkUploadSkipped(report.uuid);
+    return;
+  }
+  const std::string id = report.uuid.ToString();
+  if (url_.empty() || tried_.contains(id)) return;
+
+  // Another handler on this database may have been quicker.
+  std::unique_ptr<CrashReportDatabase::UploadReport> upload;
+  if (database_.TakeReportForUpload(report.uuid, &upload) != OperationStatus::kNoError) return;
+  tried_.insert(id);
+
+  const std::optional<std::string> server_id = Post(*upload);
+  if (!server_id) LOG_WARNING() << "report " << id << " was not uploaded and stays pending";
+  if (database_.RecordUploadAttempt(upload.get(), server_id.has_value(), server_id.value_or("")) !=
+      OperationStatus::kNoError) {
+    LOG_ERROR() << "could not record the upload of report " << id;
+  }
+}
+
+std::optional<std::string> Uploader::Post(CrashReportDatabase::UploadReport& upload) {
+  std::unique_ptr<MultipartBody> form = BuildForm(upload);
+  if (form == nullptr) return std::nullopt;
+  const auto transport = HTTPTransport::Create({.url = url_,
+                                                .headers = form->Headers(),
+                                                .body = std::move(form),
+                                                .timeout = kTimeoutSeconds});
+  std::string answer;
+  if (!transport->ExecuteSynchronously(&answer)) return std::nullopt;
+  return ServerIdFrom(answer);
+}
+
+}  // namespace faultbay::handler

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "faultbay/client/crash_report_database.h"
+
+namespace faultbay::handler {
+
+// Uploads pending reports on a thread of its own, beginning with those that earlier handlers left.
+// It tries each report once; one that fails stays pending for a later handler. While uploads are
+// switched off it marks reports as skipped, unless their upload was requested. Thread-safe.
+class Uploader {
+ public:
+  // Nothing is sent if `url` is empty. `database` must outlive the uploader.
+  Uploader(CrashReportDatabase& database, std::string url);
+
+  // Waits until every report that it was told of has been tried.
+  ~Uploader();
+
+  // Says that there may be a new pending report. Does not wait.
+  void Notify();
+
+ private:
+  void Run();
+  void ProcessPendingReports();
+  void Process(const CrashReportDatabase::Report& report);
+
+  // Returns the server's id for the report.
+  std::optional<std::string> Post(CrashReportDatabase::UploadReport& upload);
+
+  CrashReportDatabase& database_;
+  const std::string url_;
+  std::set<std::string> tried_;  // Report ids. Used only on the thread.
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool has_work_ = true;    // Guarded by mutex_.
+  bool finishing_ = false;  // Guarded by mutex_.
+
+  std::thread thread_;
+};
+
+}  // namespace faultbay::handler
