@@ -1,0 +1,406 @@
+"""From a crash in a real host, through faultwarden.dll and the handler, to the collector."""
+
+import shutil
+import tempfile
+import threading
+import time
+import unittest
+import uuid
+from pathlib import Path
+
+from support import binaries, wine
+from support.collector import Answer, Collector
+from support.crash_host import CrashHost, Watched
+from support.crash_reports import COMPLETED, PENDING, UPLOADING, Database
+
+ACCESS_VIOLATION = 0xC0000005
+SIMULATED = 0x0517A7ED
+NOT_REPORTED = 0xFFFF7001
+
+HANDLER = wine.windows_path(wine.BIN_DIR / "faultbay_handler.exe")
+LIBRARY = wine.windows_path(wine.BIN_DIR / "faultwarden.dll")
+
+
+class CrashTestCase(unittest.TestCase):
+    """Gives each test a product of its own, and ends whatever the test started."""
+
+    collector_is_up = True
+
+    def setUp(self):
+        self.product = f"crash-{uuid.uuid4()}"
+        self.addCleanup(self._remove_product)
+        self.folder = Path(self.enterContext(tempfile.TemporaryDirectory()))
+        self.collector = self.enterContext(Collector(listening=self.collector_is_up))
+        self.observer = self.enterContext(CrashHost())
+
+    def _remove_product(self):
+        for folder in wine.PREFIX.glob(f"drive_c/users/*/AppData/Local/Quarrow/{self.product}"):
+            shutil.rmtree(folder)
+
+    @property
+    def database(self):
+        return Database(self.product)
+
+    def watch(self, process_id):
+        process = Watched(self.observer, process_id)
+        self.addCleanup(process.kill)
+        return process
+
+    def new_host(self, upload_host=None):
+        host = self.enterContext(CrashHost(upload_host or self.collector.host))
+        host.process = self.watch(host.process_id)
+        return host
+
+    def start(self, *extras, version="1.0", host=None):
+        """A host with a handler of its own. `extras` are KEY=VALUE and @ATTACHMENT."""
+        host = host or self.new_host()
+        if extras:
+            started = host.number("register", self.product, version, "Id", HANDLER, *extras)
+        else:
+            started = host.number("start", self.product, version)
+        self.assertTrue(started, host.stderr)
+        host.handler = self.watch(host.number("handler_id"))
+        return host
+
+    def attach_to(self, other):
+        host = self.new_host()
+        self.assertTrue(host.number("attach", other.ask("pipe_name"), self.product), host.stderr)
+        host.handler = other.handler
+        return host
+
+    def crash(self, host, way="null", code=ACCESS_VIOLATION):
+        host.send("crash", way)
+        self.assertEqual(hex(host.process.exit_code()), hex(code), host.stderr)
+
+    def finish(self, host):
+        """Lets a host exit, if it has not crashed, and waits for its handler."""
+        host.wait()
+        self.assertEqual(host.handler.exit_code(), 0, host.stderr)
+
+    def status(self):
+        """What dump_status says in a process whose handler uploads nothing."""
+        host = self.start(host=self.new_host(upload_host="no/host"))
+        status = host.status()
+        self.finish(host)
+        return status
+
+    def assert_dump_shows(self, report, host, code):
+        dump = self.database.dump(report)
+        self.assertEqual(hex(dump.exception("Exception Code")), hex(code))
+        self.assertEqual(dump.exception("Thread ID"), host.thread_id)
+        self.assertIn(host.thread_id, dump.thread_ids)
+        return dump
+
+
+class CrashPaths(CrashTestCase):
+    def test_each_kind_of_crash_gives_one_report_and_its_exit_code(self):
+        cases = [
+            ("null", ACCESS_VIOLATION, "crash_host.exe"),
+            ("locked", ACCESS_VIOLATION, "crash_host.exe"),
+            ("abort", 0x40000015, "faultwarden.dll"),
+            ("ud2", 0xC000001D, "faultwarden.dll"),
+            ("breakpoint", 0x80000003, "faultwarden.dll"),
+            ("heap", 0xC0000374, "kernelbase.dll"),
+            ("stack", 0xC00000FD, "crash_host.exe"),
+        ]
+        for way, code, module in cases:
+            with self.subTest(way):
+                host = self.start()
+                earlier = len(self.database.dump_files())
+                self.crash(host, way, code)
+                self.finish(host)
+                (report,) = self.database.reports()[earlier:]
+                dump = self.assert_dump_shows(report, host, code)
+                self.assertEqual(dump.module_at(dump.exception("Exception Address")), module)
+                self.assertEqual(dump.module_at(dump.instruction_pointer), module)
+                self.assertEqual(dump.exception("Exception Flags"), int(way == "abort"))
+
+    def test_two_threads_crashing_at_once_give_one_report(self):
+        host = self.start()
+        self.crash(host, "two_threads")
+        self.finish(host)
+        (report,) = self.database.reports()
+        dump = self.database.dump(report)
+        self.assertEqual(dump.exception("Exception Code"), ACCESS_VIOLATION)
+        self.assertEqual(len(dump.thread_ids), 2)
+        self.assertIn(dump.exception("Thread ID"), dump.thread_ids)
+
+    def test_a_host_goes_on_after_simulated_reports(self):
+        host = self.start()
+        for step in "12":
+            host.ask("annotate", "step", step)
+            host.ask("simulate")
+        self.assertEqual(len(self.database.dump_files()), 2)
+        self.finish(host)
+        self.assertEqual(host.process.exit_code(), 0)
+        dumps = [self.assert_dump_shows(r, host, SIMULATED) for r in self.database.reports()]
+        self.assertEqual([dump.annotations["step"] for dump in dumps], ["1", "2"])
+
+    def test_a_host_is_released_also_when_no_dump_can_be_written(self):
+        host = self.start()
+        (self.database.path / "reports").rmdir()
+        host.ask("simulate")
+        self.crash(host)
+        self.finish(host)
+        self.assertIn("could not file a report", host.stderr)
+        self.assertEqual(self.database.reports(), [])
+
+    def test_an_attached_host_is_served_after_the_first_has_gone(self):
+        first = self.start()
+        first.ask("annotate", "role", "first")
+        second = self.attach_to(first)
+        second.ask("annotate", "role", "second")
+        self.crash(first)
+        second.ask("simulate")
+        self.crash(second, "abort", 0x40000015)
+        self.finish(second)
+        expected = [(first, ACCESS_VIOLATION), (second, SIMULATED), (second, 0x40000015)]
+        roles = [
+            self.assert_dump_shows(report, host, code).annotations["role"]
+            for report, (host, code) in zip(self.database.reports(), expected, strict=True)
+        ]
+        self.assertEqual(roles, ["first", "second", "second"])
+
+    def test_a_second_registration_takes_over(self):
+        host = self.start(version="old")
+        first_handler = host.handler
+        host.ask("annotate", "stale", "yes")
+        self.start(version="new", host=host)
+        self.crash(host, "heap", 0xC0000374)
+        self.finish(host)
+        self.assertEqual(first_handler.exit_code(), 0)
+        (report,) = self.database.reports()
+        annotations = self.database.dump(report).annotations
+        self.assertEqual(annotations, {"prod": "Sablewick", "ver": "new"})
+
+    def test_without_a_handler_a_crash_ends_the_host_at_once(self):
+        # The second program starts, but exits without answering.
+        for handler in ("missing.exe", "error_reporting_service.exe"):
+            with self.subTest(handler):
+                host = self.new_host()
+                path = wine.windows_path(wine.BIN_DIR / handler)
+                self.assertFalse(host.number("register", self.product, "1", "Id", path))
+                host.ask("simulate")
+                self.crash(host, code=NOT_REPORTED)
+                self.assertIn("crash server failed to launch, no dump captured", host.stderr)
+                self.assertIn("crash server failed to launch, self-terminating", host.stderr)
+                self.assertEqual(self.database.dump_files(), set())
+
+    def test_the_error_reporting_service_hands_over_a_crash(self):
+        host = self.start()
+        self.assertTrue(host.number("register_wer", LIBRARY))
+        addresses = host.numbers("crash_unnoticed")
+        service = wine.run(
+            "error_reporting_service.exe", LIBRARY, host.process_id, host.thread_id, *addresses
+        )
+        self.assertEqual(service.stdout, "claimed=1 result=80004005\n")
+        self.assertEqual(host.process.exit_code(), ACCESS_VIOLATION)
+        self.finish(host)
+        (report,) = self.database.reports()
+        dump = self.assert_dump_shows(report, host, ACCESS_VIOLATION)
+        self.assertEqual(dump.module_at(dump.instruction_pointer), "crash_host.exe")
+
+
+class HandlerProgram(CrashTestCase):
+    def test_imports_only_windows(self):
+        self.assertEqual(binaries.foreign_imports("faultbay_handler.exe"), set())
+
+    def test_refuses_a_bad_command_line(self):
+        result = wine.run("faultbay_handler.exe", "--database=x", "--initial-client-data=0x4")
+        self.assertEqual(result.returncode, 2)
+        self.assertRegex(result.stderr, r"(?m)^usage: faultbay_handler ")
+
+        handles = "--initial-client-data=" + ",".join(["0x7770"] * 8)
+        result = wine.run("faultbay_handler.exe", "--database=x", handles)
+        self.assertEqual(result.returncode, 1)
+
+    def test_keeps_none_of_the_hosts_files_open(self):
+        host = self.new_host()
+        path = wine.windows_path(self.folder / "private")
+        file = host.number("lock_file", path)
+        self.start(host=host)
+        host.ask("close", file)
+        self.assertTrue(host.number("delete_file", path))
+
+
+class Uploads(CrashTestCase):
+    def attachment(self, name, content):
+        path = self.folder / name
+        path.parent.mkdir(exist_ok=True)
+        if content is not None:
+            path.write_bytes(content)
+        return "@" + wine.windows_path(path)
+
+    def test_a_report_reaches_the_collector_with_all_that_the_host_gave(self):
+        log = bytes(range(256)) * 1000
+        awkward = 'Grüße "a b" = C:\\dir\\'
+        host = self.start(
+            f"awkward={awkward}",
+            "stage=at start",
+            self.attachment("a/host.log", b"replaced before the crash"),
+            self.attachment("b/HOST.log", b""),
+            self.attachment("missing.log", None),
+        )
+        self.attachment("a/host.log", log)
+        host.ask("annotate", "stage", "running")
+        host.ask("annotate", "panic_message", "p" * 20000)
+        host.ask("stack_traces", "frame " * 100)
+        address = host.number("range", "0123456789", 100_000)
+        self.collector.answers.append(Answer(body=b"server-id-7\r\n"))
+        self.crash(host)
+        self.finish(host)
+
+        (report,) = self.database.reports()
+        dump = self.database.dump(report)
+        annotations = {
+            "awkward": awkward,
+            "exception_info": "frame " * 100,
+            "panic_message": "p" * 16384,
+            "prod": "Id",
+            "stage": "running",
+            "ver": "1.0",
+        }
+        self.assertEqual(dump.annotations, annotations)
+        self.assertEqual(dump.memory_ranges, {(address, 100_000): b"0123456789" * 10_000})
+
+        (request,) = self.collector.requests
+        self.assertEqual(request.path, "/cr/report")
+        self.assertEqual(
+            list(request.form.items()),
+            [(key, value.encode()) for key, value in sorted(annotations.items())]
+            + [("upload_file_minidump", self.database.dump_file(report).read_bytes())]
+            + [("2-HOST.log", b""), ("host.log", log)],
+        )
+        self.assertEqual((report.state, report.server_id), (COMPLETED, "server-id-7"))
+        self.assertEqual(self.status(), {"pending": 0, "uploaded": 1, "skipped": 0})
+
+    def test_a_later_handler_sends_a_failed_report_as_its_own_process_left_it(self):
+        self.collector.answers.append(Answer(status=503))
+        host = self.start("only_then=yes", version="old")
+        host.ask("simulate")
+        host.ask("simulate")
+        self.finish(host)
+        self.assertEqual(len(self.collector.requests), 2)
+        self.assertEqual(self.status(), {"pending": 1, "uploaded": 1, "skipped": 0})
+
+        self.finish(self.start("only_now=yes", version="new"))
+        failed, _, repeated = self.collector.requests
+        self.assertEqual(repeated.form, failed.form)
+        self.assertEqual(repeated.form["ver"], b"old")
+        outcomes = [(report.uploaded, report.attempts) for report in self.database.reports()]
+        self.assertEqual(outcomes, [(True, 2), (True, 1)])
+
+    def test_nothing_goes_to_an_untrusted_server(self):
+        with Collector(trusted=False) as impostor:
+            host = self.start(host=self.new_host(impostor.host))
+            self.crash(host)
+            self.finish(host)
+            self.assertEqual(impostor.requests, [])
+        self.assertEqual([(r.state, r.attempts) for r in self.database.reports()], [(PENDING, 1)])
+
+    def test_with_uploads_off_reports_are_skipped(self):
+        host = self.start()
+        self.database.switch_uploads_off()
+        self.crash(host)
+        self.finish(host)
+        self.assertEqual(self.collector.requests, [])
+        self.assertEqual(self.status(), {"pending": 0, "uploaded": 0, "skipped": 1})
+
+    def test_a_stalled_upload_holds_up_the_handlers_exit_and_nothing_else(self):
+        release = threading.Event()
+        self.collector.answers.append(Answer(stall=release))
+        host = self.start()
+        host.ask("simulate")
+        self.collector.wait_for(1)
+        self.crash(host)
+        self.assertEqual(host.handler.exit_code(seconds=0), Watched.STILL_RUNNING)
+        release.set()
+        self.finish(host)
+        self.assertEqual([report.uploaded for report in self.database.reports()], [True, True])
+
+
+class KilledHandler(CrashTestCase):
+    def test_while_it_uploads(self):
+        self.collector.answers.append(Answer(stall=threading.Event()))
+        host = self.start()
+        self.crash(host)
+        self.collector.wait_for(1)
+        host.handler.kill()
+        self.assertEqual([report.state for report in self.database.reports()], [UPLOADING])
+
+        self.finish(self.start())
+        self.assertEqual([report.server_id for report in self.database.reports()], ["report-2"])
+
+    def test_while_it_writes_a_dump(self):
+        earlier = self.start()
+        self.crash(earlier)
+        self.finish(earlier)
+        (earlier_file,) = self.database.dump_files()
+        earlier_bytes = earlier_file.read_bytes()
+
+        # The large range makes the writing take a while. However late the kill comes, the lock on
+        # the index keeps the report from being finished.
+        victim = self.start()
+        victim.number("range", "x", 48 << 20)
+        lock = self.observer.number("lock_file", wine.windows_path(self.database.path / "metadata"))
+        victim.send("crash", "null")
+        deadline = time.monotonic() + wine.PATIENCE_SECONDS
+        reports = self.database.dump_files
+        while not any(file.stat().st_size for file in reports() - {earlier_file}):
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.001)
+        victim.handler.kill()
+        self.observer.ask("close", lock)
+
+        later = self.start()
+        self.crash(later)
+        self.finish(later)
+        self.assertEqual(earlier_file.read_bytes(), earlier_bytes)
+        for report, host in zip(self.database.reports(), [earlier, later], strict=True):
+            self.assert_dump_shows(report, host, ACCESS_VIOLATION)
+        self.assertEqual(len(self.collector.requests), 2)
+        self.assertEqual(self.status(), {"pending": 0, "uploaded": 2, "skipped": 0})
+
+
+class ManyCrashes(CrashTestCase):
+    collector_is_up = False
+
+    def crash_together(self, hosts):
+        for host in hosts:
+            host.ask("annotate", "number", len(self.crashed))
+            self.crashed.append(host)
+        for host in hosts:
+            host.send("crash", "null")
+        for host in hosts:
+            self.assertEqual(host.process.exit_code(), ACCESS_VIOLATION, host.stderr)
+
+    def test_every_crash_is_reported_once_although_the_collector_is_down_at_first(self):
+        self.crashed = []
+        for _ in range(8):
+            self.crash_together([self.start()])
+        for host in self.crashed:
+            self.finish(host)
+        self.assertEqual(self.status(), {"pending": 8, "uploaded": 0, "skipped": 0})
+
+        self.collector.listen()
+        for _ in range(12):
+            self.crash_together([self.start()])
+        starters = [self.start() for _ in range(3)]
+        self.crash_together(starters + [self.attach_to(starters[0]) for _ in range(3)])
+        for host in self.crashed:
+            self.finish(host)
+
+        numbers = list(range(len(self.crashed)))
+        dumped = {
+            int(self.database.dump(report).annotations["number"]): report
+            for report in self.database.reports()
+        }
+        self.assertEqual(sorted(dumped), numbers)
+        for number, report in dumped.items():
+            self.assert_dump_shows(report, self.crashed[number], ACCESS_VIOLATION)
+        self.assertEqual(sorted(int(r.form["number"]) for r in self.collector.requests), numbers)
+        self.assertEqual(self.status(), {"pending": 0, "uploaded": len(numbers), "skipped": 0})
+
+
+if __name__ == "__main__":
+    unittest.main()
