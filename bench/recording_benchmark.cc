@@ -1,0 +1,79 @@
+// Times the recording exports through the real DLL. run.py relates them to the unit.
+
+#include <windows.h>
+
+#include <array>
+#include <random>
+
+#include "benchmark/benchmark.h"
+#include "tallyhost.h"
+
+namespace {
+
+constexpr int64_t kFrameTime = 10008;
+constexpr int64_t kOtherCode = 10022;
+
+// One minute of a very busy host.
+constexpr int64_t kCallsPerBatch = 500'000;
+// About as many events as a batch can take of all the codes that there are.
+constexpr int64_t kFullBatch = 20'000;
+
+// Too many for a branch predictor to learn.
+const auto kValues = [] {
+  std::array<int16_t, 1 << 16> values;
+  std::mt19937 random(1);
+  for (int16_t& value : values) value = random() % 2000;
+  return values;
+}();
+
+template <typename Call>
+void Time(benchmark::State& state, Call call) {
+  uint16_t next = 0;
+  for (auto _ : state) call(kValues[next++]);
+  // Each run begins with empty queues.
+  if (state.thread_index() == 0) start_new_session();
+}
+
+template <typename Call>
+benchmark::internal::Benchmark* Register(const char* name, Call call,
+                                         int64_t calls_per_batch = kCallsPerBatch) {
+  return benchmark::RegisterBenchmark(name, Time<Call>, call)
+      ->Iterations(calls_per_batch)
+      ->UseRealTime();
+}
+
+void Unit(int64_t) {
+  static SRWLOCK lock = SRWLOCK_INIT;
+  LARGE_INTEGER now;
+  AcquireSRWLockExclusive(&lock);
+  QueryPerformanceCounter(&now);
+  ReleaseSRWLockExclusive(&lock);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (!initialize_recorder(TALLYHOST_LOG_SOURCE_TESTING, nullptr, 0)) return 1;
+
+  const auto count = [](int64_t) { increment_high_frequency_event(kOtherCode); };
+  Register("unit", [](int64_t value) { Unit(value); });
+  Register("increment_histogram_metric",
+           [](int64_t value) { increment_histogram_metric(kFrameTime, value); });
+  Register("increment_summarized_metric",
+           [](int64_t value) { increment_summarized_metric(kOtherCode, value); });
+  Register("increment_high_frequency_event", count);
+  Register("four_threads_counting", count)->Threads(4);
+  // An event beyond the 30 that a batch takes of its code is only counted, so both kinds are timed.
+  Register(
+      "add_instant_event",
+      [next = 0](int64_t) mutable { add_instant_event(kOtherCode + next++ / 30); }, kFullBatch);
+  Register("add_instant_event, over the limit", [](int64_t) { add_instant_event(kOtherCode); });
+  Register("increment_histogram_metric_with_package_name", [](int64_t value) {
+    increment_histogram_metric_with_package_name(kFrameTime, value, "com.example.some_game");
+  });
+
+  benchmark::RunSpecifiedBenchmarks();
+  shutdown_recorder();
+  return 0;
+}
