@@ -17,7 +17,8 @@
  *   A text is NUL-terminated, and NULL stands for the empty text.
  *   A message is the binary Protocol Buffers encoding of the named type, as a pointer and a size in
  *   bytes. Size 0 is an empty message, which is not the same as no message. A message is malformed
- *   if it does not parse, if its size is negative, or if it is NULL with a size other than 0.
+ *   if it does not parse, nests more than 90 levels deep, has a negative size, or is NULL with a
+ *   size other than 0.
  *   An event code is a value of SablewickEventCode. Codes, descriptors, values and steps are
  *   recorded as they are, without any check.
  *
@@ -27,8 +28,8 @@
  *   incremented, so use these for anything frequent.
  *
  * Failures
- *   Bad input never ends the process and changes nothing already recorded. The reason for a failure
- *   is logged to standard error and to the debugger. No exception leaves the library.
+ *   Bad input never ends the process and changes nothing already recorded. Most failures are logged
+ *   to standard error and to the debugger. No exception leaves the library.
  */
 #ifndef TALLYHOST_H_
 #define TALLYHOST_H_
@@ -95,7 +96,8 @@ TALLYHOST_API bool merge_global_state(const void* state, int32_t size);
 
 /* Return the size in bytes of the current SessionInvariants or GlobalState message, and write the
  * message to `buffer` unless that is NULL or `size` is smaller. Ask with NULL, allocate, and ask
- * again; the buffer was filled if the result is not larger than `size`. */
+ * again; the buffer was filled if the result is between 0 and `size`. -1 means that memory ran
+ * out. */
 TALLYHOST_API int64_t get_session_invariants(void* buffer, int64_t size);
 TALLYHOST_API int64_t get_global_state(void* buffer, int64_t size);
 
@@ -199,7 +201,9 @@ TALLYHOST_API void increment_summarized_metric_with_serialized_details(int64_t c
 
 /* Merges a summary made elsewhere. `details` is a RecordDetails message whose statistics have all
  * four fields; the rest of it, even if empty, is the details of the summary merged into. Returns
- * false if the message is malformed or incomplete or its sketch cannot be merged. */
+ * false if the message is malformed or incomplete, and also, without a log line, if its numbers or
+ * its sketch are unsound. A sketch that takes the summary beyond 62 levels, which no real data
+ * does, also discards that summary. */
 TALLYHOST_API bool merge_summarized_metric(int64_t code, const void* details, int32_t size);
 
 /* Duration events */

@@ -14,7 +14,9 @@ from support.tallyhost_host import LOG_SOURCE, NO_HOST, Host, Sized, printed_bat
 ROOT = Path(__file__).parent.parent
 FRAME_TIME = 10008
 DETAILS = schema.RecordDetails(package_details={"package_name": "d"})
-MALFORMED = (b"\xff", Sized(None, 1), Sized(b"", -1))
+# Unknown groups that would parse on their own, but not two levels down in a batch.
+TOO_DEEP = b"\xc3\x3e" * 99 + b"\xc4\x3e" * 99
+MALFORMED = (b"\xff", b"\x0c", b"\0", TOO_DEEP, Sized(None, 1), Sized(b"", -1))
 
 # How the details of each family's variants are printed.
 GIVEN = 'package_details { package_name: "d" }'
@@ -200,7 +202,7 @@ class Recording(HostTest):
         for details in (*MALFORMED, incomplete, half_parsed):
             self.host.add_instant_event_with_serialized_details(500, details)
             self.host.increment_summarized_metric_with_serialized_details(501, 35, details)
-        self.assertEqual(self.exported(), [["500"] * 5 + [f"501 {summary(5)}"]])
+        self.assertEqual(self.exported(), [["500"] * 8 + [f"501 {summary(8)}"]])
         self.assertEqual(self.host.stderr, logged)
 
     def test_other_malformed_messages_are_refused(self):

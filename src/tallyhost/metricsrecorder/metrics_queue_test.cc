@@ -182,7 +182,10 @@ TEST_F(MetricsQueueTest, TheFirstSummarySetsTheEntrysParameters) {
 TEST_F(MetricsQueueTest, ARefusedSummaryChangesNothing) {
   StatisticsProto of_doubles = Summary(1, 1, kLevelOfOneValue);
   of_doubles.mutable_kll_sketch()->set_value_type(dist_proc::aggregation::DefaultOpsType::DOUBLE);
+  StatisticsProto without_mean = Summary(1, 1, kLevelOfOneValue);
+  without_mean.set_mean(std::numeric_limits<double>::quiet_NaN());
   const StatisticsProto kRefused[] = {
+      without_mean,
       StatisticsProto(),
       of_doubles,
       Summary(1, 1, "k: 2"),
@@ -205,6 +208,16 @@ TEST_F(MetricsQueueTest, ARefusedSummaryChangesNothing) {
       queue_.MergeSummarizedMetric(kCode, Summary(kMax, kMax, kLevelOfOneValue), nullptr).code(),
       absl::StatusCode::kOutOfRange);
   EXPECT_THAT(queue_.summarized_metrics(), SizeIs(1));
+  EXPECT_EQ(Statistics().DebugString(), before);
+}
+
+TEST_F(MetricsQueueTest, ASummaryOfNothingChangesNothingWhateverItsMean) {
+  StatisticsProto empty = Summary(0, 0, "");
+  empty.set_mean(std::numeric_limits<double>::quiet_NaN());
+  empty.set_scaled_variance(7);
+  queue_.IncrementSummarizedMetric(kCode, 3, nullptr);
+  const std::string before = Statistics().DebugString();
+  EXPECT_TRUE(queue_.MergeSummarizedMetric(kCode, empty, nullptr).ok());
   EXPECT_EQ(Statistics().DebugString(), before);
 }
 

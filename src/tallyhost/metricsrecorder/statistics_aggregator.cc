@@ -1,5 +1,6 @@
 #include "metricsrecorder/statistics_aggregator.h"
 
+#include <cmath>
 #include <string_view>
 #include <utility>
 
@@ -16,7 +17,7 @@ namespace {
 namespace aggregation = ::dist_proc::aggregation;
 using aggregation::AggregatorStateProto;
 
-absl::Status CheckCounts(const StatisticsProto& statistics) {
+absl::Status CheckNumbers(const StatisticsProto& statistics) {
   if (statistics.num_values() < 0) {
     return util::InvalidArgumentError(
         absl::StrCat("Statistics have negative num_values = ", statistics.num_values()));
@@ -25,6 +26,11 @@ absl::Status CheckCounts(const StatisticsProto& statistics) {
     return util::InvalidArgumentError(absl::StrCat(
         "Quantile aggregator state (num_values = ", statistics.kll_sketch().num_values(),
         ") did not match the statistics' num_values = ", statistics.num_values()));
+  }
+  // These would spoil the mean of the values already there. A summary of nothing has no mean.
+  if (statistics.num_values() > 0 &&
+      !(std::isfinite(statistics.mean()) && std::isfinite(statistics.scaled_variance()))) {
+    return util::InvalidArgumentError("Statistics have a mean or variance that is not finite");
   }
   return absl::OkStatus();
 }
@@ -92,8 +98,9 @@ void StatisticsAggregator::Add(int64_t value) {
 }
 
 absl::Status StatisticsAggregator::Merge(const StatisticsProto& statistics) {
-  RETURN_IF_ERROR(CheckCounts(statistics));
+  RETURN_IF_ERROR(CheckNumbers(statistics));
   RETURN_IF_ERROR(quantiles_->MergeFromProtoWithStatus(statistics.kll_sketch()));
+  if (statistics.num_values() == 0) return absl::OkStatus();
   RETURN_IF_ERROR(variance_.MergeFromProtoWithStatus(VarianceStateOf(statistics)));
   count_ = aggregation::WrappingAdd(count_, statistics.num_values());
   return absl::OkStatus();
