@@ -1,5 +1,6 @@
 // The way of a queue out of the process.
 
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -88,7 +89,7 @@ void SablewickRecorder::ExportAccountQueue(int32_t account, std::unique_ptr<Metr
 
 absl::Status SablewickRecorder::ExportQueue(std::unique_ptr<MetricsQueue> queue,
                                             TransportInterface* transport, bool final,
-                                            RateLimitCallback on_dropped) {
+                                            RateLimitCallback on_dropped) try {
   const ExportState state = CopyExportState();
   const std::optional<BatchResult> result =
       BuildBatch(recorder_options_, std::move(queue), state.session, &state.global_state);
@@ -102,6 +103,9 @@ absl::Status SablewickRecorder::ExportQueue(std::unique_ptr<MetricsQueue> queue,
   if (!final) return transport->Send(batch, state.options);
   const absl::Status status = transport->SendNow(batch, state.options);
   return absl::IsUnauthenticated(status) ? RetryWithoutToken(transport, state) : status;
+} catch (const std::exception& exception) {
+  // The other queues of this export are already taken, and must still get their turn.
+  return util::InternalError(absl::StrCat("Exception during export: ", exception.what()));
 }
 
 // The transport still holds the rejected batch, and uploads it along with this one.

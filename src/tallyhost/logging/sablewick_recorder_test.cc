@@ -14,7 +14,9 @@ namespace {
 
 using ::testing::AllOf;
 using ::testing::Contains;
+using ::testing::Each;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 using ::testing::UnorderedElementsAre;
@@ -84,12 +86,29 @@ TEST_F(RecorderTest, ExportsSixtySecondsAfterThePreviousExportEnded) {
 }
 
 TEST_F(RecorderTest, ExportThreadAndShutdownSurviveAnException) {
-  on_send_ = [](const Sent&) -> absl::Status { throw std::runtime_error("no memory"); };
+  on_send_ = [](const Sent& sent) {
+    return sent.transport == 0 ? throw std::runtime_error("no memory") : absl::OkStatus();
+  };
   Tick();
+  recorder_.AddInstantEventForAccount(600, nullptr, recorder_.AddAccount());
   recorder_.Shutdown();
   recorder_.Shutdown();
-  EXPECT_THAT(log_.Take(), ElementsAre("E Exception during export: no memory",
-                                       "E Exception during export: no memory"));
+  EXPECT_THAT(TakeSent(), SizeIs(2)) << "The account's batch must leave all the same";
+  EXPECT_THAT(log_.Take(), AllOf(SizeIs(2), Each(HasSubstr("Exception during export: no memory"))));
+}
+
+TEST(Recorder, ExportThreadAndShutdownSurviveAQueueThatCannotBeMade) {
+  brisant::FakeClock clock;
+  bool first = true;
+  SablewickRecorder recorder(
+      std::make_unique<SablewickRecordManager>(),
+      [&] { return std::exchange(first, false) ? NewQueue() : throw std::bad_alloc(); },
+      [] { return std::make_unique<RecordingTransport>(0, nullptr); }, &clock, &clock);
+  clock.WaitForWaiters(1);
+  clock.Advance(SablewickRecorder::kExportPeriod);
+  clock.WaitForWaiters(1);
+  recorder.Shutdown();
+  EXPECT_FALSE(recorder.IsEmpty());
 }
 
 TEST_F(RecorderTest, ShutdownReportsWhatIsLeftAndExportsOnce) {

@@ -27,8 +27,8 @@ using namespace ::sablewick::logging::delegate;
 
 namespace {
 
-// An id that no account and no duration event has.
-constexpr int kNoId = -1;
+// The result of a failure, where 0 is a valid id or size.
+constexpr int kFailed = -1;
 
 constinit RecorderAccessor accessor(GetRegistryUtil);
 
@@ -136,17 +136,22 @@ bool merge_global_state(const void* state, int32_t size) {
 }
 
 int64_t get_session_invariants(void* buffer, int64_t size) {
-  return Guarded([&] {
-    return CopyOut(GetRecorder().GetSessionInvariants(), buffer, size, "Copying invariant buffer",
-                   "Buffer cannot be null, required buffer of size %d");
-  });
+  return Guarded(
+      [&] {
+        return CopyOut(GetRecorder().GetSessionInvariants(), buffer, size,
+                       "Copying invariant buffer",
+                       "Buffer cannot be null, required buffer of size %d");
+      },
+      kFailed);
 }
 
 int64_t get_global_state(void* buffer, int64_t size) {
-  return Guarded([&] {
-    return CopyOut(GetRecorder().GetGlobalState(), buffer, size, "Copying global state buffer",
-                   "Global state buffer has a size of %d, but the buffer itself is null");
-  });
+  return Guarded(
+      [&] {
+        return CopyOut(GetRecorder().GetGlobalState(), buffer, size, "Copying global state buffer",
+                       "Global state buffer has a size of %d, but the buffer itself is null");
+      },
+      kFailed);
 }
 
 void get_last_batch_debug_string(char* buffer, int32_t size) {
@@ -314,7 +319,7 @@ bool merge_summarized_metric(int64_t code, const void* details, int32_t size) {
 }
 
 int64_t start_duration_event(int64_t code) {
-  return Guarded([&] { return GetRecorder().StartDurationEvent(code); }, kNoId);
+  return Guarded([&] { return GetRecorder().StartDurationEvent(code); }, kFailed);
 }
 
 bool end_duration_event(int64_t id) {
@@ -330,7 +335,7 @@ void add_duration_event(int64_t code, int64_t milliseconds) {
 }
 
 int32_t add_account() {
-  return Guarded([] { return GetRecorder().AddAccount(); }, kNoId);
+  return Guarded([] { return GetRecorder().AddAccount(); }, kFailed);
 }
 
 bool remove_account(int32_t account) {
