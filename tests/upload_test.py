@@ -15,7 +15,10 @@ HOUR_MS = 3_600_000
 
 def events(request):
     """The codes that the tests recorded, from 100 up, in each batch of an upload."""
-    return [[r.event_code for r in batch.records if r.event_code >= 100] for batch in request.batches]
+    return [
+        [record.event_code for record in batch.records if record.event_code >= 100]
+        for batch in request.batches
+    ]
 
 
 class UploadTestCase(unittest.TestCase):
@@ -133,6 +136,13 @@ class Retention(UploadTestCase):
         self.host.shutdown_recorder()
         self.assertEqual(self.uploads(), [[[100]], [[101], []]])
 
+    def test_an_upload_takes_the_oldest_thousand_batches(self):
+        self.start(Answer(wait_ms=HOUR_MS))
+        for code in range(100, 1102):
+            self.export(code)
+        self.host.shutdown_recorder()
+        self.assertEqual(self.uploads(), [[[100]], [[code] for code in range(101, 1101)]])
+
     def test_shutdown_retries_without_a_token_that_was_rejected(self):
         self.start(Answer(status=401))
         self.host.set_oauth_token("expired")
@@ -166,12 +176,14 @@ class StalledUploads(UploadTestCase):
     def test_the_host_may_return_from_main(self):
         assert wine.PATIENCE_SECONDS < 300
         self.stall()
-        self.assertEqual(self.host.wait(), 0, self.host.stderr)
+        self.host.exit_code(7)
+        self.assertEqual(self.host.wait(), 7, self.host.stderr)
 
     def test_the_host_may_return_from_main_with_idle_workers(self):
         self.start()
         self.export(100)
-        self.assertEqual(self.host.wait(), 0, self.host.stderr)
+        self.host.exit_code(7)
+        self.assertEqual(self.host.wait(), 7, self.host.stderr)
 
 
 if __name__ == "__main__":

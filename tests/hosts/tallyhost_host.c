@@ -1,19 +1,20 @@
-/* A host of tallyhost.dll that runs commands: its arguments, or without any the lines of standard
- * input. It answers each on standard output with "=> " and the result, and returns from main after
- * the last. tests/support/tallyhost_host.py drives it.
- *
- * A command is the name of an export and its arguments, separated by blanks. A number is decimal.
- * A text is "null", or "x" and its bytes in hexadecimal. A pointer with its size is written like a
- * text; ":" and a number after it give another size than the true one. An export that fills a
- * buffer answers with its result and the buffer.
- *
- *   spawn COUNT COMMAND   runs COMMAND COUNT times on a new thread; for ever if COUNT is negative
- *   join                  waits for those threads
- *   registry TYPE BYTES   gives this process a private HKEY_LOCAL_MACHINE with that LogSource value
- *   registry 0 null       the same with the key but without the value
- *   registry              the same without the key
- *   real_registry         brings the real HKEY_LOCAL_MACHINE back, which uploads need
- */
+// A host of tallyhost.dll that runs commands: its arguments, or without any the lines of standard
+// input. It answers each on standard output with "=> " and the result, and returns from main after
+// the last. tests/support/tallyhost_host.py drives it.
+//
+// A command is the name of an export and its arguments, separated by blanks. A number is decimal.
+// A text is "null", or "x" and its bytes in hexadecimal. A pointer with its size is written like a
+// text; ":" and a number after it give another size than the true one. An export that fills a
+// buffer answers with its result and the buffer.
+//
+//   spawn COUNT COMMAND   runs COMMAND COUNT times on a new thread; for ever if COUNT is negative
+//   join                  waits for those threads
+//   exit_code NUMBER      sets what main returns
+//   registry TYPE BYTES   gives this process a private HKEY_LOCAL_MACHINE with that LogSource value
+//   registry 0 null       the same with the key but without the value
+//   registry              the same without the key
+//   real_registry         brings the real HKEY_LOCAL_MACHINE back, which uploads need
+
 #include <windows.h>
 
 #include <stdio.h>
@@ -25,7 +26,7 @@
 enum { kMaxArguments = 8, kMaxLine = 1 << 20 };
 
 typedef struct {
-  int64_t number; /* For bytes, the size to pass with them. */
+  int64_t number;  // For bytes, the size to pass with them.
   char* bytes;
   size_t length;
 } Argument;
@@ -39,6 +40,7 @@ typedef struct {
 
 static HANDLE threads[MAXIMUM_WAIT_OBJECTS];
 static DWORD thread_count;
+static int exit_code;
 
 static void Fail(const char* reason, const char* subject) {
   fprintf(stderr, "tallyhost_host: %s: %s\n", reason, subject);
@@ -63,7 +65,7 @@ static Argument ParseArgument(const char* word) {
 
 static const char* NextWord(char* line) { return strtok(line, " \r\n"); }
 
-/* Parses the rest of the line that NextWord is reading. */
+// Parses the rest of the line that NextWord is reading.
 static Command* ParseCommand(const char* name) {
   Command* command = calloc(1, sizeof(Command));
   snprintf(command->name, sizeof(command->name), "%s", name);
@@ -181,7 +183,7 @@ static HKEY CreateVolatileKey(HKEY parent, const char* path) {
   return key;
 }
 
-/* Other tests share the registry, so the real key is never written. */
+// Other tests share the registry, so the real key is never written.
 static void UsePrivateRegistry(const Command* command) {
   char path[64];
   snprintf(path, sizeof(path), "tallyhost_host_%lu", GetCurrentProcessId());
@@ -197,7 +199,6 @@ static void UsePrivateRegistry(const Command* command) {
 }
 
 static void Answer(const Command* command, int64_t result) {
-  fflush(stderr); /* The library leaves its INFO lines in the buffer. */
   printf("=> %lld", (long long)result);
   if (strncmp(command->name, "get_", 4) == 0) {
     const Argument* buffer = &command->arguments[0];
@@ -221,6 +222,8 @@ static void Run(char* line) {
     UsePrivateRegistry(command);
   } else if (strcmp(name, "real_registry") == 0) {
     RegOverridePredefKey(HKEY_LOCAL_MACHINE, NULL);
+  } else if (strcmp(name, "exit_code") == 0) {
+    exit_code = I32(0);
   } else if (!spawn) {
     result = CallExport(command);
   }
@@ -232,5 +235,5 @@ int main(int argc, char** argv) {
   static char line[kMaxLine];
   for (int i = 1; i < argc; ++i) Run(argv[i]);
   while (argc == 1 && fgets(line, sizeof(line), stdin) != NULL) Run(line);
-  return 0;
+  return exit_code;
 }

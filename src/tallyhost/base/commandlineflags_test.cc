@@ -98,6 +98,17 @@ TEST(LegacyFlag, IsRestoredUnlessTheSavedValueHasBecomeInvalid) {
 }
 
 TEST(Flags, AreRegisteredAtLoadAndReachAbseil) {
+  // One flag of each file that registers some.
+  constexpr std::pair<const char*, const char*> kDefaults[] = {
+      {"copy_sharing_threshold", "512"},
+      {"symbolize_stacktrace", "true"},
+      {"log_link", ""},
+      {"harden_with_context", "true"},
+      {"rpc_add_ktrace_clear_once", "true"}};
+  for (const auto& [name, text] : kDefaults) {
+    ASSERT_NE(absl::FindCommandLineFlag(name), nullptr) << name;
+    EXPECT_EQ(absl::FindCommandLineFlag(name)->DefaultValue(), text) << name;
+  }
   EXPECT_EQ(absl::FindCommandLineFlag("gid")->TryGet<std::string>(), "=uid");
   EXPECT_TRUE(absl::FindCommandLineFlag("cord_enable_btree")->IsRetired());
   // Left to itself, Abseil has the sampler off and stops at 64 frames.

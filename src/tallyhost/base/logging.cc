@@ -1,15 +1,19 @@
 #include "base/logging.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "absl/base/call_once.h"
 #include "absl/base/internal/raw_logging.h"
 #include "absl/base/internal/sysinfo.h"
+#include "absl/base/no_destructor.h"
 #include "absl/log/globals.h"
 #include "absl/log/internal/globals.h"
 #include "absl/log/internal/log_format.h"
 #include "absl/log/log.h"
+#include "absl/log/log_sink.h"
+#include "absl/log/log_sink_registry.h"
 #include "absl/time/clock.h"
 #include "absl/time/time.h"
 #include "absl/types/span.h"
@@ -35,9 +39,18 @@ void InitializeLogWithoutFiles() {
   absl::log_internal::SetInitialized();
 }
 
+// The C runtime buffers a redirected standard error, and Abseil flushes it only from WARNING up. A
+// crash would lose the INFO lines that lead up to it.
+class FlushingSink final : public absl::LogSink {
+ public:
+  void Send(const absl::LogEntry&) override { std::fflush(stderr); }
+};
+
 [[maybe_unused]] const bool installed = [] {
   InitializeLogWithoutFiles();
   absl::SetStderrThreshold(absl::LogSeverityAtLeast::kInfo);
+  static absl::NoDestructor<FlushingSink> flushing_sink;
+  absl::AddLogSink(flushing_sink.get());
   logs_go_to_stderr = true;
   absl::raw_log_internal::RegisterInternalLogFunction(InternalLogToLog);
   google::protobuf::SetLogHandler(ProtobufLogToLog);
