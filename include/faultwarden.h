@@ -10,6 +10,9 @@
  * first registration. A C++ exception, such as std::bad_alloc, is reported there too and passed on
  * to the caller.
  *
+ * abort() and standard error are those of msvcrt.dll, the C runtime that the library uses. A host
+ * with another runtime gets its abort() reported only through register_wer_module.
+ *
  * The library must stay loaded once a registration has been made.
  */
 #ifndef FAULTWARDEN_H_
@@ -91,9 +94,9 @@ FAULTWARDEN_API bool add_memory_range(const uint8_t* base, size_t size);
 /* Undoes one add_memory_range with the same arguments. Fails if there was none. */
 FAULTWARDEN_API bool remove_memory_range(const uint8_t* base, size_t size);
 
-/* Copies the id of this installation's reports, a UUID of 36 characters, into the `size` bytes at
- * `buffer`, cut to fit and ending in NUL. An id that cannot be read is the all-zero UUID. Does
- * nothing if `buffer` is null or `size` is 0. */
+/* Copies the id of the report database, a UUID of 36 characters, into the `size` bytes at `buffer`,
+ * cut to fit and ending in NUL. An id that cannot be read is the all-zero UUID. Does nothing if
+ * `buffer` is null or `size` is 0. Reports carry the id only if the host makes it an annotation. */
 FAULTWARDEN_API void get_client_id(char* buffer, uint32_t size);
 
 /* Copies the name of the handler's pipe in the same way. */

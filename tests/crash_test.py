@@ -181,7 +181,7 @@ class CrashPaths(CrashTestCase):
                 path = wine.windows_path(wine.BIN_DIR / handler)
                 self.assertFalse(host.number("register", self.product, "1", "Id", path))
                 host.ask("simulate")
-                self.crash(host, code=NOT_REPORTED)
+                self.crash(host, "locked", NOT_REPORTED)
                 self.assertIn("crash server failed to launch, no dump captured", host.stderr)
                 self.assertIn("crash server failed to launch, self-terminating", host.stderr)
                 self.assertEqual(self.database.dump_files(), set())

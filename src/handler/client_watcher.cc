@@ -1,6 +1,7 @@
 #include "handler/client_watcher.h"
 
 #include <chrono>
+#include <exception>
 #include <iterator>
 
 #include "faultbay/util/win/exception_information.h"
@@ -65,7 +66,12 @@ DWORD ClientWatcher::Dump(const Client& client, uint64_t information_address) co
   const std::optional<ClientException> exception =
       ReadClientException(ProcessMemory(client.process.get()), information_address);
   if (!exception) LOG_WARNING() << "the client's exception is unreadable";
-  dump_(client.process.get(), exception);
+  // Memory is often short when a process crashes, and the client must be answered all the same.
+  try {
+    dump_(client.process.get(), exception);
+  } catch (const std::exception& error) {
+    LOG_ERROR() << "could not write a dump: " << error.what();
+  }
   return exception ? exception->record.ExceptionCode : kCrashNotReportedExitCode;
 }
 

@@ -73,13 +73,12 @@ void Publish(const EXCEPTION_POINTERS* pointers, ExceptionInformationBlock& bloc
   block.exception_pointers = AddressOf(pointers);
 }
 
-// Out of line, so that the log line takes no room on a stack that has overflowed.
-[[gnu::noinline]] void EndWithoutDump(const char* reason) {
-  LOG_ERROR() << reason;
+void EndWithoutDump(const char* reason) {
+  logging::LogErrorAfterCrash(__FILE__, __LINE__, reason);
   TerminateProcess(GetCurrentProcess(), kCrashNotReportedExitCode);
 }
 
-// The heap may be corrupt and any lock may be held, so up to the signal this uses neither.
+// The heap may be corrupt and any lock may be held, so this uses neither.
 LONG WINAPI UnhandledExceptionHandler(EXCEPTION_POINTERS* pointers) {
   if (!AwaitHandlerStart()) {
     EndWithoutDump("crash server failed to launch, self-terminating");
@@ -115,7 +114,13 @@ void HandleAbortSignal(int /*signal*/) {
 
 namespace internal {
 
-void SetHandlerStartState(HandlerStartState state) { g_handler_start_state = state; }
+void SetHandlerStartState(HandlerStartState state) {
+  const HandlerStartState before = g_handler_start_state.exchange(state);
+  // During a second start dumps are requested from the new handler, which now never comes.
+  if (before == HandlerStartState::kStarted && state == HandlerStartState::kFailed) {
+    SetEvent(g_wer_record.dump_completed_event);
+  }
+}
 
 ClientAddresses PrepareForHandler() {
   [[maybe_unused]] static const bool initialized =

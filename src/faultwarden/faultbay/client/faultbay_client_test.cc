@@ -3,7 +3,6 @@
 
 #include "faultbay/client/faultbay_client.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -109,13 +108,45 @@ TEST_F(FaultbayClientDeathTest, ACrashInTheMidstOfAnAttachReachesTheHandler) {
   EXPECT_EXIT(attach(), ExitedWithCode(kTestException), "");
 }
 
+TEST_F(FaultbayClientDeathTest, OnlyTheFirstCrashIsAnnounced) {
+  const auto crash_twice = [] {
+    const ClientAddresses addresses = internal::PrepareForHandler();
+    const DumpEvents events = {NewEvent(), NewEvent(), NewEvent()};
+    internal::SetDumpEvents(events);
+    internal::SetHandlerStartState(internal::HandlerStartState::kStarted);
+    const auto registration = internal::InstallCrashPaths();
+    std::thread first(Crash);
+    WaitForSingleObject(events.crash_request, INFINITE);
+    std::thread second(RaiseException, kTestException + 1, 0, 0, nullptr);
+    if (WaitForSingleObject(events.crash_request, 200) != WAIT_TIMEOUT) std::_Exit(2);
+    SetEvent(events.crash_request);
+    ExitOnCrashRequest(events.crash_request, addresses.crash_information);
+  };
+  EXPECT_EXIT(crash_twice(), ExitedWithCode(kTestException), "");
+}
+
+TEST_F(FaultbayClientDeathTest, ADumpRequestedDuringASecondStartReturnsIfThatFails) {
+  const auto request = [] {
+    internal::SetHandlerStartState(internal::HandlerStartState::kStarted);
+    internal::PrepareForHandler();
+    const DumpEvents events = {NewEvent(), NewEvent(), NewEvent()};
+    internal::SetDumpEvents(events);
+    std::thread requesting([] { FaultbayClient::DumpWithoutCrash({}); });
+    WaitForSingleObject(events.dump_request, INFINITE);
+    internal::SetHandlerStartState(internal::HandlerStartState::kFailed);
+    requesting.join();
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(request(), ExitedWithCode(0), "");
+}
+
 TEST_F(FaultbayClientDeathTest, ACrashGivesASilentHandlerOneMinute) {
   const auto crash = [] {
     internal::PrepareForHandler();
     internal::SetDumpEvents({NewEvent(), NewEvent(), NewEvent()});
     internal::SetHandlerStartState(internal::HandlerStartState::kStarted);
     const auto registration = internal::InstallCrashPaths();
-    test::ReplaceImport(__imp_Sleep, +[](DWORD ms) { std::fprintf(stderr, "slept %lu;", ms); });
+    test::ReplaceImport(__imp_Sleep, +[](DWORD ms) { LOG_INFO() << "slept " << ms << ";"; });
     Crash();
   };
   EXPECT_EXIT(crash(), ExitedWithCode(kCrashNotReportedExitCode),

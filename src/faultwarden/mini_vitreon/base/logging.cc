@@ -2,8 +2,12 @@
 
 #include <windows.h>
 
+#include <io.h>
+
+#include <array>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "mini_vitreon/base/format_string.h"
@@ -19,14 +23,19 @@ std::string SeverityName(Severity severity) {
   return severity < std::ssize(kNames) ? kNames[severity] : "UNKNOWN";
 }
 
-std::string Prefix(std::string_view file, int line, Severity severity) {
-  const std::string base_name(file.substr(file.find_last_of("\\/") + 1));
+// Returns the prefix followed by `text`, cut to fit. Needs no heap.
+std::array<char, 256> Prefix(std::string_view file, int line, const char* severity,
+                             const char* text = "") {
+  file.remove_prefix(file.find_last_of("\\/") + 1);
   SYSTEMTIME now;
   GetLocalTime(&now);
-  return base::FormatString("[%lu:%lu:%04d%02d%02d,%02d%02d%02d.%03d:%s %s:%d] ",
-                            GetCurrentProcessId(), GetCurrentThreadId(), now.wYear, now.wMonth,
-                            now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds,
-                            SeverityName(severity).c_str(), base_name.c_str(), line);
+  std::array<char, 256> prefix;
+  std::snprintf(prefix.data(), prefix.size(),
+                "[%lu:%lu:%04d%02d%02d,%02d%02d%02d.%03d:%s %.*s:%d] %s", GetCurrentProcessId(),
+                GetCurrentThreadId(), now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+                now.wSecond, now.wMilliseconds, severity, static_cast<int>(file.size()),
+                file.data(), line, text);
+  return prefix;
 }
 
 std::string SystemErrorText(DWORD error) {
@@ -51,10 +60,18 @@ bool SetLogDestination(const LogSettings& settings) {
 
 uint32_t LastSystemErrorCode() { return GetLastError(); }
 
+void LogErrorAfterCrash(const char* file, int line, const char* text) {
+  if ((g_destination & kLogToStderr) == 0) return;
+  auto buffer = Prefix(file, line, "ERROR", text);
+  const size_t length = std::strlen(buffer.data());
+  buffer[length] = '\n';
+  _write(_fileno(stderr), buffer.data(), length + 1);
+}
+
 LogMessage::LogMessage(const char* /*function*/, const char* file, int line, Severity severity)
     : severity_(severity) {
   stream_.fill('0');
-  stream_ << Prefix(file, line, severity);
+  stream_ << Prefix(file, line, SeverityName(severity).c_str()).data();
 }
 
 LogMessage::LogMessage(const char* function, const char* file, int line,

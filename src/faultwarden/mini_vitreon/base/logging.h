@@ -41,6 +41,9 @@ bool SetLogDestination(const LogSettings& settings);
 
 uint32_t LastSystemErrorCode();
 
+// Writes an ERROR line after a crash, when the heap and the stream may be corrupt or locked.
+void LogErrorAfterCrash(const char* file, int line, const char* text);
+
 // One line, which the destructor writes in one piece. Wide text and paths go in as UTF-8.
 class LogMessage {
  public:
