@@ -49,11 +49,9 @@ void MeasureFolding() {
 }
 
 // Prints the growth in bytes at the peak of a million queued events, and after their export.
-void MeasureQueueing() {
+void MeasureQueueing(int64_t first_code, int64_t code_count) {
   const auto before = Memory();
-  // The worst case: of any other code the queue would store only the 30 that a batch takes.
-  constexpr int64_t kRateLimitExceeded = 3;
-  for (int i = 0; i < 1'000'000; ++i) add_instant_event(kRateLimitExceeded);
+  for (int i = 0; i < 1'000'000; ++i) add_instant_event(first_code + i % code_count);
   start_new_session();
   const auto after = Memory();
   std::cout << Growth(after.PeakWorkingSetSize, before) << ' '
@@ -77,13 +75,16 @@ void MeasureLatency() {
 
 int main() {
   if (!initialize_recorder(TALLYHOST_LOG_SOURCE_TESTING, nullptr, 0)) return 1;
-  // The first upload loads the system's network libraries.
+  // The first upload loads the system's network libraries, and the workers take a while to start.
   start_new_session();
+  Sleep(2000);
 
   std::vector<std::jthread> exporters;
   for (std::string command; std::getline(std::cin, command);) {
     if (command == "fold") MeasureFolding();
-    if (command == "queue") MeasureQueueing();
+    if (command == "queue") MeasureQueueing(10'000, 100);
+    // The recorder's own rate-limit code is the only one whose events are all stored.
+    if (command == "queue_worst_case") MeasureQueueing(3, 1);
     if (command == "latency") MeasureLatency();
     if (command == "export") {
       exporters.emplace_back(start_new_session);

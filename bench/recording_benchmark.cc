@@ -15,8 +15,6 @@ constexpr int64_t kOtherCode = 10022;
 
 // One minute of a very busy host.
 constexpr int64_t kCallsPerBatch = 500'000;
-// About as many events as a batch can take of all the codes that there are.
-constexpr int64_t kFullBatch = 20'000;
 
 // Too many for a branch predictor to learn.
 const auto kValues = [] {
@@ -64,11 +62,12 @@ int main(int argc, char** argv) {
            [](int64_t value) { increment_summarized_metric(kOtherCode, value); });
   Register("increment_high_frequency_event", count);
   Register("four_threads_counting", count)->Threads(4);
-  // An event beyond the 30 that a batch takes of its code is only counted, so both kinds are timed.
-  Register(
-      "add_instant_event",
-      [next = 0](int64_t) mutable { add_instant_event(kOtherCode + next++ / 30); }, kFullBatch);
-  Register("add_instant_event, over the limit", [](int64_t) { add_instant_event(kOtherCode); });
+  Register("add_instant_event", [](int64_t code) { add_instant_event(code); });
+  // Most of those are only counted, since a batch takes 30 of a code. These are all stored, and the
+  // fullest batch that the known codes allow needs fresh memory every time.
+  const auto store = [next = 0](int64_t) mutable { add_instant_event(kOtherCode + next++ / 30); };
+  Register("add_instant_event, 1000 stored in a batch", store, 1'000);
+  Register("add_instant_event, 20000 stored in a batch", store, 20'000);
   Register("increment_histogram_metric_with_package_name", [](int64_t value) {
     increment_histogram_metric_with_package_name(kFrameTime, value, "com.example.some_game");
   });

@@ -17,7 +17,8 @@ CALL_GOALS = {
     "increment_summarized_metric": 1.0,
     "increment_high_frequency_event": 1.5,
     "add_instant_event": 2.5,
-    "add_instant_event, over the limit": 2.5,
+    "add_instant_event, 1000 stored in a batch": 2.5,
+    "add_instant_event, 20000 stored in a batch": None,
     "increment_histogram_metric_with_package_name": 4.0,
 }
 SIZE_GOALS = {"tallyhost.dll": 8, "faultwarden.dll": 3, "faultbay_handler.exe": None}
@@ -87,10 +88,11 @@ def slowest_calls(collector, env):
 def memory(collector, env):
     with wine.Process("recorder_probe.exe", env=env) as probe:
         (folded,) = ask(probe, "fold")
-        peak, kept = ask(probe, "queue")
-    report("growth over ten million folded calls", folded / MEGABYTE, "MB", at_most=1)
-    report("growth at the peak of a million queued events", peak / MEGABYTE, "MB", at_most=256)
-    report("  and after their export", kept / MEGABYTE, "MB")
+        report("growth over ten million folded calls", folded / MEGABYTE, "MB", at_most=1)
+        for command, which in (("queue", "of 100 codes"), ("queue_worst_case", "all stored")):
+            peak, kept = ask(probe, command)
+            report(f"peak growth for a million events, {which}", peak / MEGABYTE, "MB", at_most=256)
+            report("  and after their export", kept / MEGABYTE, "MB")
 
 
 def loading(collector, env):
@@ -107,8 +109,8 @@ def crashing(collector, env):
             arrived = len(collector.requests)
             start = time.perf_counter()
             probe.write_line("crash")
-            # The handler ends the process once the dump is filed.
-            probe.wait()
+            # The handler ends the process once the dump is filed. A wait with a limit would poll.
+            probe.wait(seconds=None)
             times.append(time.perf_counter() - start)
             collector.wait_for(arrived + 1)
     report("from a crash to the finished dump", statistics.median(times) * 1000, "ms")

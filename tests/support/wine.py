@@ -99,10 +99,10 @@ class Process:
             raise EOFError("the program ended; its standard error:\n" + self.stderr)
         return line.rstrip("\n")
 
-    def wait(self):
+    def wait(self, seconds=PATIENCE_SECONDS):
         """Closes the program's input and returns the low byte of its exit code."""
         self._process.stdin.close()
-        return self._process.wait(PATIENCE_SECONDS)
+        return self._process.wait(seconds)
 
     def kill(self):
         self._process.kill()

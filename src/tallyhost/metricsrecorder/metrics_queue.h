@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <utility>
+#include <vector>
 
 #include "absl/algorithm/container.h"
 #include "absl/container/flat_hash_map.h"
@@ -86,7 +87,7 @@ class MetricsQueue {
   bool empty() const;
 
   // In the order of recording.
-  const std::deque<InstantEvent<D>>& instant_events() const { return instant_events_; }
+  const std::vector<InstantEvent<D>>& instant_events() const { return instant_events_; }
   const std::deque<DurationEvent<D>>& duration_events() const { return duration_events_; }
 
   // In no particular order.
@@ -123,8 +124,10 @@ class MetricsQueue {
   }
 
   const HistogramDefinitions histogram_definitions_;
-  // A growing vector would move every event while the caller holds its lock.
-  std::deque<InstantEvent<D>> instant_events_;
+  // AdmitInstantEvent keeps these few, and unlike many small blocks, a large one goes back to the
+  // system when it is freed.
+  std::vector<InstantEvent<D>> instant_events_;
+  // Nothing limits these, and a growing vector would move them all while the caller holds its lock.
   std::deque<DurationEvent<D>> duration_events_;
   absl::flat_hash_map<int64_t, InstantEventCounts> instant_event_counts_;
   MetricMap<D, BucketHistogram> histograms_;
