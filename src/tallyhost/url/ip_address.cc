@@ -106,6 +106,7 @@ void WriteGroups(std::span<const uint16_t> groups, CanonOutput& output) {
 }  // namespace
 
 IPv4Reading ReadIPv4Address(std::string_view host) {
+  if (host.empty()) return {};
   if (!std::ranges::all_of(host, [](char c) { return IsIn(CharClass::kIPv4, c); })) return {};
 
   absl::InlinedVector<uint64_t, kIPv4Bytes> values;

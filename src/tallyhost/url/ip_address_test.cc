@@ -50,8 +50,8 @@ TEST(IPAddress, WritesTheShortestIPv6Form) {
 
 TEST(IPAddress, LeavesNamesAlone) {
   ExpectNoAddresses(HostKind::Name,
-                    {"", ".", ".1.2", "1..2", "1.2..", "1.2.3.4.5", "1.2.3.4..", "09.1.1.1", "0xg",
-                     "1x", "cafe", "12345678901234567890.de", "256.1.1.1.1"});
+                    {std::string_view(), "", ".", ".1.2", "1..2", "1.2..", "1.2.3.4.5", "1.2.3.4..",
+                     "09.1.1.1", "0xg", "1x", "cafe", "12345678901234567890.de", "256.1.1.1.1"});
 }
 
 TEST(IPAddress, RejectsBrokenAddresses) {
