@@ -7,7 +7,7 @@ set(WINE_RUN ${PROJECT_BINARY_DIR}/wine-run)
 set(PYTHON_RUN ${PROJECT_BINARY_DIR}/python-run)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${WINE_RUN} @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/python-run.in ${PYTHON_RUN} @ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_RUN})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_RUN} --test)
 
 add_test(NAME wine_start COMMAND ${WINE_RUN} --start)
 add_test(NAME wine_stop COMMAND ${WINE_RUN} --stop)
