@@ -93,7 +93,7 @@ function(add_test_program name)
   _set_up_target(${name} ${arg_LINK})
 endfunction()
 
-# A binary that we ship: SHARED or EXECUTABLE. Nothing in a native build.
+# A binary that we ship: SHARED or EXECUTABLE. Package.cmake adds its version and installs it.
 function(add_product name)
   add_test_program(${name} ${ARGN})
 endfunction()

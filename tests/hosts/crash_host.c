@@ -1,8 +1,7 @@
-/* A host of faultwarden.dll that runs the commands on standard input, one a line, and answers each
- * with one line. The words of a command are UTF-8, separated by tabs. It also watches and ends
- * other processes, since only a Windows program sees all 32 bits of an exit code.
- * tests/support/crash_host.py drives it.
- */
+// A host of faultwarden.dll that runs the commands on standard input, one a line, and answers each
+// with one line. The words of a command are UTF-8, separated by tabs. It also watches and ends
+// other processes, since only a Windows program sees all 32 bits of an exit code.
+// tests/support/crash_host.py drives it.
 #include <windows.h>
 
 #include <malloc.h>
@@ -42,14 +41,14 @@ static LONG WINAPI SwallowException(EXCEPTION_POINTERS* pointers) {
   return EXCEPTION_CONTINUE_EXECUTION;
 }
 
-/* Only a handler that is first in line sees this one. */
+// Only a handler that is first in line sees this one.
 static void ReportCorruptHeap(void) {
   AddVectoredExceptionHandler(0, SwallowException);
   RaiseException(0xC0000374, 0, 0, NULL);
 }
 
-/* The frames are large, so the stack probe faults while there is still room. Wine cannot deliver an
- * exception in the few kilobytes that small frames leave. */
+// The frames are large, so the stack probe faults while there is still room. Wine cannot deliver an
+// exception in the few kilobytes that small frames leave.
 static void OverflowStack(void) {
   static void (*volatile recurse)(void) = OverflowStack;
   volatile char frame[300000] = {0};
@@ -108,8 +107,8 @@ static void Crash(const char* name) {
   exit(2);
 }
 
-/* The system tells the error-reporting service where the library's registration record is. We find
- * it by the pointer at offset 29, which leads to offset 45 of the same record. */
+// The system tells the error-reporting service where the library's registration record is. We find
+// it by the pointer at offset 29, which leads to offset 45 of the same record.
 static const char* FindRegistrationRecord(void) {
   const char* image = (const char*)GetModuleHandleW(L"faultwarden.dll");
   const IMAGE_NT_HEADERS* headers = (const void*)(image + ((IMAGE_DOS_HEADER*)image)->e_lfanew);
@@ -121,7 +120,7 @@ static const char* FindRegistrationRecord(void) {
   return NULL;
 }
 
-/* Takes the place of the library's filter, and stops the thread as the system would. */
+// Takes the place of the library's filter, and stops the thread as the system would.
 static LONG WINAPI AwaitErrorReporting(EXCEPTION_POINTERS* pointers) {
   Say((uintptr_t)FindRegistrationRecord());
   Say((uintptr_t)pointers->ExceptionRecord);
@@ -131,7 +130,7 @@ static LONG WINAPI AwaitErrorReporting(EXCEPTION_POINTERS* pointers) {
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
-/* PRODUCT VERSION PRODUCT_ID HANDLER, then any number of KEY=VALUE and @ATTACHMENT. */
+// PRODUCT VERSION PRODUCT_ID HANDLER, then any number of KEY=VALUE and @ATTACHMENT.
 static bool Register(char** words) {
   const wchar_t *keys[kMaxWords], *values[kMaxWords], *attachments[kMaxWords];
   uint32_t count = 0, attachment_count = 0;
@@ -147,7 +146,7 @@ static bool Register(char** words) {
                                 keys, values, count, attachments, attachment_count);
 }
 
-/* Answers with the address of SIZE registered bytes that repeat TEXT. */
+// Answers with the address of SIZE registered bytes that repeat TEXT.
 static void AddRange(const char* text, size_t size) {
   const size_t length = strlen(text);
   uint8_t* bytes = malloc(size);
@@ -166,7 +165,7 @@ static void SayHandlerId(void) {
   Say(id);
 }
 
-/* The commands for the library. */
+// The commands for the library.
 static bool RunLibraryCommand(const char* name, char** words) {
   char text[261];
   if (strcmp(name, "start") == 0) {
@@ -206,7 +205,7 @@ static bool RunLibraryCommand(const char* name, char** words) {
   return true;
 }
 
-/* The commands for the system, most of which give or take a handle. */
+// The commands for the system, most of which give or take a handle.
 static bool RunSystemCommand(const char* name, char** words) {
   if (strcmp(name, "ids") == 0) {
     Say(GetCurrentProcessId());
@@ -221,7 +220,7 @@ static bool RunSystemCommand(const char* name, char** words) {
   } else if (strcmp(name, "kill") == 0) {
     TerminateProcess(Handle(words[0]), 1);
   } else if (strcmp(name, "lock_file") == 0) {
-    /* Inheritable, to show up a handler that inherits more than it should. */
+    // Inheritable, to show up a handler that inherits more than it should.
     SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), NULL, TRUE};
     OVERLAPPED start = {0};
     const HANDLE file =
@@ -240,7 +239,7 @@ static bool RunSystemCommand(const char* name, char** words) {
 }
 
 int main(void) {
-  /* A crash that nothing handles must end the process, not start a debugger. */
+  // A crash that nothing handles must end the process, not start a debugger.
   SetErrorMode(SEM_NOGPFAULTERRORBOX);
   static char line[kMaxLine];
   while (fgets(line, sizeof(line), stdin) != NULL) {

@@ -1,16 +1,15 @@
-/* Does for one crashed process what Windows Error Reporting does: loads the registered module and
- * offers it the crash. Prints whether it was claimed, and the callback's result.
- *
- *   error_reporting_service MODULE PROCESS_ID THREAD_ID RECORD EXCEPTION CONTEXT
- *
- * The last three are addresses in the crashed process.
- */
+// Does for one crashed process what Windows Error Reporting does: loads the registered module and
+// offers it the crash. Prints whether it was claimed, and the callback's result.
+//
+//   error_reporting_service MODULE PROCESS_ID THREAD_ID RECORD EXCEPTION CONTEXT
+//
+// The last three are addresses in the crashed process.
 #include <windows.h>
 
 #include <stdio.h>
 #include <stdlib.h>
 
-/* WER_RUNTIME_EXCEPTION_INFORMATION, which MinGW's headers cannot declare. */
+// WER_RUNTIME_EXCEPTION_INFORMATION, which MinGW's headers cannot declare.
 typedef struct {
   DWORD size;
   HANDLE process;

@@ -1,11 +1,10 @@
-/* Calls any function of any DLL for a test script. It reads one command a line and answers each
- * with one line. All numbers and bytes are hexadecimal. tests/support/remote_caller.py drives it.
- *
- *   put BYTES                       copies the bytes into memory and gives their address
- *   peek ADDRESS SIZE               gives the bytes at an address
- *   find MODULE NAME                gives the address of an export; module 0 is kernel32.dll
- *   call ADDRESS [ARGUMENT...]      gives the function's result
- */
+// Calls any function of any DLL for a test script. It reads one command a line and answers each
+// with one line. All numbers and bytes are hexadecimal. tests/support/remote_caller.py drives it.
+//
+//   put BYTES                       copies the bytes into memory and gives their address
+//   peek ADDRESS SIZE               gives the bytes at an address
+//   find MODULE NAME                gives the address of an export; module 0 is kernel32.dll
+//   call ADDRESS [ARGUMENT...]      gives the function's result
 #include <windows.h>
 
 #include <stdint.h>
@@ -15,7 +14,7 @@
 
 typedef unsigned long long Word;
 
-/* On x86-64 the caller removes the arguments, so surplus ones do no harm. */
+// On x86-64 the caller removes the arguments, so surplus ones do no harm.
 typedef Word (*Function)(Word, Word, Word, Word, Word, Word, Word, Word, Word);
 
 static const char* NextText(void) {

@@ -1,11 +1,11 @@
-/* Loads tallyhost.dll by hand, uses it, frees it and uses it again. Prints its number of threads
- * before and after the load. With the argument "load-only" it stops there. */
+// Loads tallyhost.dll by hand, uses it, frees it and uses it again. Prints its number of threads
+// before and after the load. With the argument "load-only" it stops there.
 #include <windows.h>
 
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
-/* This one needs windows.h first. */
+// This one needs windows.h first.
 #include <tlhelp32.h>
 
 static int CountThreads(void) {

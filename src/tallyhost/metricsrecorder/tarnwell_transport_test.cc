@@ -47,6 +47,13 @@ TEST_F(TarnwellTransportTest, ClosedGateKeepsTheBatchForSendNow) {
   EXPECT_THAT(batches, ElementsAre("second", "third"));
 }
 
+TEST_F(TarnwellTransportTest, ExtraExperimentIdsTravelInTheClear) {
+  ExportOptions options;
+  options.extra_experiment_ids = {7};
+  ASSERT_TRUE(transport_.Send("", options).ok());
+  EXPECT_TRUE(LastRequest().log_event(0).experiment_ids().has_clear_blob());
+}
+
 TEST_F(TarnwellTransportTest, CookieLastsUntilAnEmptyOneReplacesIt) {
   const struct {
     std::optional<std::string> given;

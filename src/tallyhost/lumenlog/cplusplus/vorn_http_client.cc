@@ -91,8 +91,7 @@ absl::StatusOr<std::unique_ptr<VornHttpClient>> VornHttpClient::Create() {
       vorn::base::AllocationManager::GetInstance().GetDefaultAllocatorForLifetime(
           vorn::base::AllocationLifetime::kLongTerm));
   if (!manager) {
-    return util::MakeStatus(absl::StatusCode::kUnimplemented,
-                            "This platform has no network manager");
+    return util::UnimplementedError("This platform has no network manager");
   }
   return std::make_unique<VornHttpClient>(std::move(manager));
 }
@@ -116,7 +115,7 @@ HttpClient::CancelHandle VornHttpClient::Send(std::string url, std::string body,
                                               HttpHeaders headers, Completion completion) {
   // Without workers the caller would wait for its completion forever.
   if (vorn::port::OtherThreadsWereEnded()) {
-    completion(absl::CancelledError("The process is exiting"));
+    completion(util::MakeStatus(absl::StatusCode::kCancelled, "The process is exiting"));
     return [] {};
   }
   const vorn::net::RequestId id = manager_->SendRequest(

@@ -28,10 +28,8 @@ class ActiveRequest : public base::Referent {
   RequestId id() const { return id_; }
   const RequestUrl& url() const { return url_; }
 
-  // These belong to the one thread that serves the request. A cancellation leaves them alone.
+  // Belongs to the one thread that serves the request. A cancellation leaves it alone.
   std::string& response_body() { return response_body_; }
-  ProgressCallback& on_upload() { return callbacks_.on_upload; }
-  ProgressCallback& on_download() { return callbacks_.on_download; }
 
  private:
   friend class AbstractNetworkManager;

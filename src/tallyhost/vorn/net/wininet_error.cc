@@ -30,17 +30,17 @@ std::string_view CauseOf(uint32_t error) {
   return "Status_ConnectFailed";
 }
 
-RequestResult FailureOf(uint32_t error) {
+}  // namespace
+
+RequestResult WininetErrorToResponse(uint32_t error) {
+  if (error == 0) return RequestResult::Ok();
   if (error == kOperationCancelled) return RequestResult::Cancelled();
   return RequestResult::Failed(absl::StrCat(CauseOf(error), ": ", error), error);
 }
 
-}  // namespace
-
-RequestResult WininetErrorToResponse(uint32_t error) {
-  return error == 0 ? RequestResult::Ok() : FailureOf(error);
+RequestResult LastWininetFailure() {
+  const RequestResult result = WininetErrorToResponse(port::LastError());
+  return result.ok() ? RequestResult::Failed("Status_ConnectFailed: 0", 0) : result;
 }
-
-RequestResult LastWininetFailure() { return FailureOf(port::LastError()); }
 
 }  // namespace vorn::net

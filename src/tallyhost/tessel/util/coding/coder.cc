@@ -18,6 +18,11 @@ void Encoder::PutBytes(std::string_view bytes) {
   buf_ = std::ranges::copy(bytes, buf_).out;
 }
 
+void Encoder::PutVarint32(uint32_t value) {
+  char varint[Varint::kMax32];
+  PutBytes({varint, Varint::Encode32(varint, value)});
+}
+
 void Encoder::PutVarint64(uint64_t value) {
   char varint[Varint::kMax64];
   PutBytes({varint, Varint::Encode64(varint, value)});

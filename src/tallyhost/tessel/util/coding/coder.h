@@ -19,7 +19,7 @@ class Encoder {
 
   void PutByte(uint8_t value);
   void PutBytes(std::string_view bytes);
-  void PutVarint32(uint32_t value) { PutVarint64(value); }
+  void PutVarint32(uint32_t value);
   void PutVarint64(uint64_t value);
 
   // What has been written. Valid until the next write.

@@ -49,11 +49,6 @@ inline absl::Status InternalError(std::string_view message,
   return MakeStatus(absl::StatusCode::kInternal, message, location);
 }
 
-inline absl::Status UnavailableError(std::string_view message,
-                                     SourceLocation location = SourceLocation::Current()) {
-  return MakeStatus(absl::StatusCode::kUnavailable, message, location);
-}
-
 inline absl::Status UnauthenticatedError(std::string_view message,
                                          SourceLocation location = SourceLocation::Current()) {
   return MakeStatus(absl::StatusCode::kUnauthenticated, message, location);
