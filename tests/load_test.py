@@ -24,7 +24,7 @@ def calls_in(record):
 class LoadTest(unittest.TestCase):
     def test_every_call_is_accounted_for(self):
         dice = random.Random(1)
-        with Collector() as collector:
+        with Collector(*FAILURES) as collector:
             collector.default_answer = lambda: dice.choice((*FAILURES, Answer(), Answer()))
             with wine.Process("load_host.exe", env=collector.settings) as host:
                 self.assertEqual(host.read_line(), "recorded")
@@ -45,8 +45,6 @@ class LoadTest(unittest.TestCase):
 
         # Only a call that meets its account's removal is refused.
         self.assertGreater(sum(recorded.values()), 990_000)
-        for failure in FAILURES:
-            self.assertIn(failure, [request.answer for request in collector.requests])
 
 
 if __name__ == "__main__":

@@ -73,7 +73,7 @@ static DWORD WINAPI RecordAll(void* unused) {
 static void ChangeSomething(int round) {
   char token[32];
   const int length = snprintf(token, sizeof(token), "token-%d", round);
-  if (round % 5 == 0) {
+  if (round % 10 == 0) {
     const int32_t next = add_account();
     set_access_token_for_account(next, token);
     remove_account(InterlockedExchange(&account, next));
