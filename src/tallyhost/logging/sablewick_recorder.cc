@@ -112,6 +112,8 @@ void SablewickRecorder::ExportWithoutThrowing(bool final) {
     Export(final);
   } catch (const std::exception& exception) {
     LOG(ERROR) << "Exception during export: " << exception.what();
+  } catch (...) {
+    LOG(ERROR) << "Exception during export";
   }
 }
 

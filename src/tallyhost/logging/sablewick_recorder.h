@@ -180,7 +180,8 @@ class SablewickRecorder final : public MetricsRecorder {
   ElapsedEvent NewElapsedEvent(int64_t code, int64_t first_sequence_number, int64_t count);
 
   // The bodies that the primary and the account operations share. The caller holds the mutex of
-  // `queue`, and reads `now` before it takes that, so that other threads do not wait for the clock.
+  // `queue`. A counter is given `now`, read before that mutex, so that other threads do not wait
+  // for the clock.
   void AppendInstantEvent(MetricsQueue& queue, InstantEvent&& event);
   void AddToCounter(MetricsQueue& queue, int64_t code, std::optional<int64_t> descriptor,
                     const RecordDetails* details, int64_t step, brisant::SteadyTime now);

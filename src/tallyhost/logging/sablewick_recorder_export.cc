@@ -106,6 +106,8 @@ absl::Status SablewickRecorder::ExportQueue(std::unique_ptr<MetricsQueue> queue,
 } catch (const std::exception& exception) {
   // The other queues of this export are already taken, and must still get their turn.
   return util::InternalError(absl::StrCat("Exception during export: ", exception.what()));
+} catch (...) {
+  return util::InternalError("Exception during export");
 }
 
 // The transport still holds the rejected batch, and uploads it along with this one.

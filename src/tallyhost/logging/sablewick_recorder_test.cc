@@ -97,6 +97,14 @@ TEST_F(RecorderTest, ExportThreadAndShutdownSurviveAnException) {
   EXPECT_THAT(log_.Take(), AllOf(SizeIs(2), Each(HasSubstr("Exception during export: no memory"))));
 }
 
+TEST_F(RecorderTest, AnExceptionOfAnyTypeCostsOnlyItsOwnBatch) {
+  on_send_ = [](const Sent& sent) { return sent.transport == 0 ? throw 42 : absl::OkStatus(); };
+  recorder_.AddInstantEventForAccount(600, nullptr, recorder_.AddAccount());
+  recorder_.Shutdown();
+  EXPECT_THAT(TakeSent(), SizeIs(2));
+  EXPECT_THAT(log_.Take(), ElementsAre(HasSubstr("Exception during export")));
+}
+
 TEST(Recorder, ExportThreadAndShutdownSurviveAQueueThatCannotBeMade) {
   brisant::FakeClock clock;
   bool first = true;
