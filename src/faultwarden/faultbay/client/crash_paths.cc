@@ -114,13 +114,7 @@ void HandleAbortSignal(int /*signal*/) {
 
 namespace internal {
 
-void SetHandlerStartState(HandlerStartState state) {
-  const HandlerStartState before = g_handler_start_state.exchange(state);
-  // During a second start dumps are requested from the new handler, which now never comes.
-  if (before == HandlerStartState::kStarted && state == HandlerStartState::kFailed) {
-    SetEvent(g_wer_record.dump_completed_event);
-  }
-}
+void SetHandlerStartState(HandlerStartState state) { g_handler_start_state = state; }
 
 ClientAddresses PrepareForHandler() {
   [[maybe_unused]] static const bool initialized =

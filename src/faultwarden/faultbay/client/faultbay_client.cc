@@ -47,6 +47,9 @@ bool FaultbayClient::StartHandler(const base::FilePath& handler, const base::Fil
                                                std::move(pipe), *events, addresses});
   internal::SetHandlerStartState(started ? HandlerStartState::kStarted
                                          : HandlerStartState::kFailed);
+  // During a second start dumps are requested through the new events, from a handler that now
+  // never comes. Once the state says so, no further request waits on them.
+  if (!started && events) SetEvent(events->dump_completed);
   return started;
 }
 

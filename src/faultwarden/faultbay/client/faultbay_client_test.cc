@@ -3,6 +3,7 @@
 
 #include "faultbay/client/faultbay_client.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -15,6 +16,7 @@
 
 extern "C" void* __imp_AddVectoredExceptionHandler;
 extern "C" void* __imp_CreateEventW;
+extern "C" void* __imp_OpenProcess;
 extern "C" void* __imp_Sleep;
 
 namespace faultbay {
@@ -30,6 +32,20 @@ constexpr DWORD kTestException = 0xE0000001;
 HANDLE NewEvent() { return CreateEventW(nullptr, FALSE, FALSE, nullptr); }
 
 void Crash() { RaiseException(kTestException, 0, 0, nullptr); }
+
+std::atomic<bool> g_dump_returned = false;
+
+void RequestDumpInTheBackground() {
+  std::thread([] {
+    FaultbayClient::DumpWithoutCrash({});
+    g_dump_returned = true;
+  }).detach();
+}
+
+bool AwaitDumpReturn(int ms) {
+  for (; ms > 0 && !g_dump_returned; --ms) Sleep(1);
+  return g_dump_returned;
+}
 
 // Does the least that a handler could: ends the process with the code that the crash block names.
 [[noreturn]] void ExitOnCrashRequest(HANDLE request, uint64_t block_address) {
@@ -126,16 +142,40 @@ TEST_F(FaultbayClientDeathTest, OnlyTheFirstCrashIsAnnounced) {
 }
 
 TEST_F(FaultbayClientDeathTest, ADumpRequestedDuringASecondStartReturnsIfThatFails) {
-  const auto request = [] {
-    internal::SetHandlerStartState(internal::HandlerStartState::kStarted);
+  const auto request = [&] {
     internal::PrepareForHandler();
-    const DumpEvents events = {NewEvent(), NewEvent(), NewEvent()};
-    internal::SetDumpEvents(events);
-    std::thread requesting([] { FaultbayClient::DumpWithoutCrash({}); });
-    WaitForSingleObject(events.dump_request, INFINITE);
-    internal::SetHandlerStartState(internal::HandlerStartState::kFailed);
-    requesting.join();
-    std::_Exit(0);
+    internal::SetDumpEvents({NewEvent(), NewEvent(), NewEvent()});
+    internal::SetHandlerStartState(internal::HandlerStartState::kStarted);
+    // The new handler never starts, and a dump is requested from it in the meantime.
+    test::ReplaceImport(
+        __imp_OpenProcess, +[](DWORD, BOOL, DWORD) -> HANDLE {
+          RequestDumpInTheBackground();
+          Sleep(200);
+          return nullptr;
+        });
+    if (client_.StartHandler(base::FilePath(L"missing.exe"), {}, {}, "", {}, {}, true, false, {})) {
+      std::_Exit(1);
+    }
+    std::_Exit(AwaitDumpReturn(10'000) ? 0 : 2);
+  };
+  EXPECT_EXIT(request(), ExitedWithCode(0), "");
+}
+
+TEST_F(FaultbayClientDeathTest, ASecondStartWithoutEventsLeavesADumpToTheWorkingHandler) {
+  const auto request = [&] {
+    internal::PrepareForHandler();
+    const DumpEvents working = {NewEvent(), NewEvent(), NewEvent()};
+    internal::SetDumpEvents(working);
+    internal::SetHandlerStartState(internal::HandlerStartState::kStarted);
+    RequestDumpInTheBackground();
+    WaitForSingleObject(working.dump_request, INFINITE);
+    test::ReplaceImport(__imp_CreateEventW, +[]() -> HANDLE { return nullptr; });
+    if (client_.StartHandler(base::FilePath(L"missing.exe"), {}, {}, "", {}, {}, true, false, {})) {
+      std::_Exit(1);
+    }
+    if (AwaitDumpReturn(200)) std::_Exit(2);
+    SetEvent(working.dump_completed);
+    std::_Exit(AwaitDumpReturn(10'000) ? 0 : 3);
   };
   EXPECT_EXIT(request(), ExitedWithCode(0), "");
 }
