@@ -5,8 +5,11 @@
 #include <ctime>
 
 #include "faultbay/client/database_test_fixture.h"
+#include "faultbay/testing/replace_import.h"
 #include "faultbay/util/file/directory_reader.h"
 #include "faultbay/util/file/filesystem.h"
+
+extern "C" void* __imp_WriteFile;
 
 namespace faultbay {
 namespace {
@@ -134,12 +137,38 @@ TEST_F(DatabaseTest, ARecordOutlastsItsMissingDump) {
 TEST_F(DatabaseTest, AnIndexThatCannotBeWrittenIsADatabaseError) {
   const UUID uuid = AddReport();
   const base::FilePath dump = LookUp(uuid).file_path;
+  const std::string index = test::ReadWholeFile(index_);
+  {
+    const test::ScopedImportReplacement failing_writes(
+        __imp_WriteFile, +[]() -> BOOL {
+          SetLastError(ERROR_DISK_FULL);
+          return FALSE;
+        });
+    EXPECT_EQ(database_->DeleteReport(uuid), kDatabaseError);
+  }
+  EXPECT_THAT(log_.Take(), HasSubstr("] WriteFile: "));
+  EXPECT_TRUE(PathExists(dump));
+  EXPECT_EQ(test::ReadWholeFile(index_), index);
+  EXPECT_THAT(Pending(), ElementsAre(uuid));
+}
+
+TEST_F(DatabaseTest, AnIndexThatCannotShrinkReadsAsWritten) {
+  const UUID kept = AddReport();
+  const UUID deleted = AddReport();
+  const base::FilePath dump = LookUp(deleted).file_path;
   // A file cannot shrink while it is mapped.
   const ScopedFileHANDLE file(LoggingOpenFileForRead(index_));
   const ScopedKernelHANDLE mapping(
       CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-  EXPECT_EQ(database_->DeleteReport(uuid), kDatabaseError);
-  EXPECT_TRUE(PathExists(dump));
+  EXPECT_EQ(database_->DeleteReport(deleted), kNoError);
+  EXPECT_THAT(log_.Take(), HasSubstr("] SetEndOfFile: "));
+  EXPECT_FALSE(PathExists(dump));
+  EXPECT_THAT(Pending(), ElementsAre(kept));
+
+  EXPECT_EQ(database_->DeleteReport(kept), kNoError);
+  EXPECT_THAT(Pending(), IsEmpty());
+  const UUID added = AddReport();
+  EXPECT_THAT(Pending(), ElementsAre(added));
 }
 
 TEST_F(DatabaseTest, CleaningRemovesOnlyWhatBelongsToNoReport) {

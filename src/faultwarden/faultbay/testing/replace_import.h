@@ -13,4 +13,21 @@ void ReplaceImport(void*& slot, Function* replacement) {
   slot = reinterpret_cast<void*>(replacement);
 }
 
+// Sends the calls to `replacement` for as long as it lives. Use it only while no other thread
+// makes them.
+class ScopedImportReplacement {
+ public:
+  template <typename Function>
+  ScopedImportReplacement(void*& slot, Function* replacement) : slot_(slot), original_(slot) {
+    ReplaceImport(slot, replacement);
+  }
+  ~ScopedImportReplacement() { slot_ = original_; }
+  ScopedImportReplacement(const ScopedImportReplacement&) = delete;
+  ScopedImportReplacement& operator=(const ScopedImportReplacement&) = delete;
+
+ private:
+  void*& slot_;
+  void* const original_;
+};
+
 }  // namespace faultbay::test

@@ -174,7 +174,17 @@ bool LoggingOverwriteFile(FileHandle file, const void* buffer, size_t size) {
   if (new_size > old_size && !LoggingResizeFile(file, new_size)) return false;
   if (LoggingSeekFile(file, 0, SEEK_SET) != 0 || !LoggingWriteFile(file, buffer, size))
     return false;
-  return new_size >= old_size || LoggingResizeFile(file, new_size);
+  if (new_size >= old_size || SetEndOfFile(file)) return true;
+  // The new content is in place all the same. Zeros replace the rest of the old, which a reader
+  // would otherwise take for more content.
+  LOG_LAST_ERROR_AS_WARNING() << "SetEndOfFile";
+  static constexpr char kZeros[4096] = {};
+  for (FileOffset left = old_size - new_size; left > 0;) {
+    const size_t count = std::min<FileOffset>(left, sizeof(kZeros));
+    if (!LoggingWriteFile(file, kZeros, count)) return false;
+    left -= count;
+  }
+  return true;
 }
 
 FileLockingResult LoggingLockFile(FileHandle file, FileLocking locking,

@@ -65,9 +65,10 @@ FileOffset LoggingSeekFile(FileHandle file, FileOffset offset, int origin);
 // Empties the file and moves to its start.
 bool LoggingTruncateFile(FileHandle file);
 
-// Makes `size` bytes the file's whole content, with one write over the old. A process that is
-// killed meanwhile leaves the old content or the new, either of them perhaps followed by zeros or
-// by the end of the old, but never an emptied file.
+// Makes `size` bytes the file's whole content, with one write over the old. A file that cannot
+// shrink, such as one that is mapped, keeps its length: zeros follow the new content, and a warning
+// is logged. A process that is killed meanwhile leaves the old content or the new, either of them
+// perhaps followed by zeros or by the end of the old, but never an emptied file.
 bool LoggingOverwriteFile(FileHandle file, const void* buffer, size_t size);
 
 // The lock covers the whole file. A lock that would block is not logged.

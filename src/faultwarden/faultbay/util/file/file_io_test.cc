@@ -13,6 +13,7 @@ namespace faultbay {
 namespace {
 
 using enum FileWriteMode;
+using testing::AllOf;
 using testing::HasSubstr;
 
 class FileIo : public testing::Test {
@@ -77,6 +78,21 @@ TEST_F(FileIo, OverwritesWithLongerAndShorterContentAndTruncates) {
 
   EXPECT_TRUE(LoggingTruncateFile(file.get()));
   EXPECT_TRUE(WeakFileHandleFileWriter(file.get()).Write("x", 1));
+  EXPECT_EQ(test::ReadWholeFile(path_), "x");
+}
+
+TEST_F(FileIo, AFileThatCannotShrinkEndsInZeros) {
+  const ScopedFileHANDLE file(Open());
+  ASSERT_TRUE(LoggingOverwriteFile(file.get(), "longer", 6));
+  {
+    // A file cannot shrink while it is mapped.
+    const ScopedKernelHANDLE mapping(
+        CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+    EXPECT_TRUE(LoggingOverwriteFile(file.get(), "two", 3));
+    EXPECT_EQ(test::ReadWholeFile(path_), std::string("two\0\0\0", 6));
+    EXPECT_THAT(log_.Take(), AllOf(HasSubstr(":WARNING "), HasSubstr("] SetEndOfFile: ")));
+  }
+  EXPECT_TRUE(LoggingOverwriteFile(file.get(), "x", 1));
   EXPECT_EQ(test::ReadWholeFile(path_), "x");
 }
 
