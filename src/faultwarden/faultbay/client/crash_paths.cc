@@ -78,7 +78,8 @@ void EndWithoutDump(const char* reason) {
   TerminateProcess(GetCurrentProcess(), kCrashNotReportedExitCode);
 }
 
-// The heap may be corrupt and any lock may be held, so this uses neither.
+// The heap may be corrupt and any lock may be held, so nothing here allocates or takes a lock of
+// the C runtime. A last line of log goes straight to the system.
 LONG WINAPI UnhandledExceptionHandler(EXCEPTION_POINTERS* pointers) {
   if (!AwaitHandlerStart()) {
     EndWithoutDump("crash server failed to launch, self-terminating");

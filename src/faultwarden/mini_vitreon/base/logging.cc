@@ -65,7 +65,10 @@ void LogErrorAfterCrash(const char* file, int line, const char* text) {
   auto buffer = Prefix(file, line, "ERROR", text);
   const size_t length = std::strlen(buffer.data());
   buffer[length] = '\n';
-  _write(_fileno(stderr), buffer.data(), length + 1);
+  // The runtime's own writes take a lock, which a crashed thread may hold for good.
+  DWORD written;
+  WriteFile(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr))), buffer.data(), length + 1,
+            &written, nullptr);
 }
 
 LogMessage::LogMessage(const char* /*function*/, const char* file, int line, Severity severity)

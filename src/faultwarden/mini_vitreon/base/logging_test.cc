@@ -4,7 +4,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <io.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <regex>
 
 #include "faultbay/testing/log_capture.h"
@@ -14,6 +18,7 @@ namespace {
 
 using faultbay::test::LogCapture;
 using testing::EndsWith;
+using testing::HasSubstr;
 
 MATCHER_P(Matches, pattern, "") { return std::regex_match(arg, std::regex(pattern)); }
 
@@ -46,6 +51,33 @@ TEST(Logging, AppendsTheErrorFromBeforeTheLineWasBuilt) {
   LOG_LAST_ERROR_AS_WARNING() << "Open";
   EXPECT_THAT(log.Take(),
               Matches(R"(.*WARNING.*\] Open: Error \d+ while retrieving error 805306367\n)"));
+}
+
+TEST(Logging, WritesAfterACrashAlthoughAStoppedThreadHeldTheStream) {
+  LogCapture log;
+  std::atomic<bool> writing = true;
+  const HANDLE writer = CreateThread(
+      nullptr, 0,
+      [](void* writing) -> DWORD {
+        while (*static_cast<std::atomic<bool>*>(writing)) _write(_fileno(stderr), ".", 1);
+        return 0;
+      },
+      &writing, 0, nullptr);
+  // Each time the writer stops as a crashed thread would, most likely within the runtime's lock.
+  int late = 0;
+  for (int i = 0; i < 10; ++i) {
+    Sleep(1);
+    SuspendThread(writer);
+    auto logged =
+        std::async(std::launch::async, [] { LogErrorAfterCrash("a/b.cc", 7, "crashed"); });
+    late += logged.wait_for(std::chrono::seconds(1)) != std::future_status::ready;
+    ResumeThread(writer);
+  }
+  writing = false;
+  WaitForSingleObject(writer, INFINITE);
+  CloseHandle(writer);
+  EXPECT_EQ(late, 0);
+  EXPECT_THAT(log.Take(), HasSubstr(":ERROR b.cc:7] crashed\n"));
 }
 
 // Has a breakpoint end the process with its code.
