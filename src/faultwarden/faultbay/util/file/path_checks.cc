@@ -19,7 +19,10 @@ bool IsDeviceName(std::wstring_view name) {
   stem.erase(stem.find_last_not_of(L' ') + 1);
   std::ranges::transform(stem, stem.begin(), std::towupper);
   if (stem.starts_with(L"COM") || stem.starts_with(L"LPT")) {
-    return stem.size() == 4 && std::iswdigit(stem.back());
+    // Superscript one, two and three count as digits, whatever the C runtime thinks of them.
+    constexpr std::wstring_view kSuperscripts = L"\u00B9\u00B2\u00B3";
+    return stem.size() == 4 &&
+           (std::iswdigit(stem.back()) || kSuperscripts.find(stem.back()) != kNone);
   }
   constexpr std::wstring_view kDevices[] = {L"CON", L"CONIN$", L"CONOUT$", L"PRN", L"AUX", L"NUL"};
   return std::ranges::count(kDevices, stem) > 0;
