@@ -29,7 +29,7 @@ struct HTTPRequest {
   std::map<std::string, std::string> headers;
   // Null stands for an empty body.
   std::unique_ptr<HTTPRequestBody> body;
-  // In seconds, for each of resolving, connecting, sending and receiving.
+  // In seconds, for each of resolving, connecting, sending and receiving. 0 and NaN set no limit.
   double timeout = 30;
 };
 

@@ -3,6 +3,7 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -162,7 +163,9 @@ class HTTPTransportWin final : public HTTPTransport {
     exchange->session.reset(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
                                         WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!Succeeded("WinHttpOpen", exchange->session.is_valid())) return false;
-    const int ms = std::min<double>(request_.timeout * 1000, std::numeric_limits<int>::max());
+    const double wanted = std::isnan(request_.timeout) ? 0 : request_.timeout * 1000;
+    const int ms = std::clamp<double>(wanted, std::numeric_limits<int>::min(),
+                                      std::numeric_limits<int>::max());
     return Succeeded("WinHttpSetTimeouts",
                      WinHttpSetTimeouts(exchange->session.get(), ms, ms, ms, ms));
   }

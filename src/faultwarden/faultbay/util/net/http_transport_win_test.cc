@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <future>
+#include <limits>
 #include <regex>
 
 #include "faultbay/testing/log_capture.h"
@@ -154,6 +155,22 @@ TEST_F(HTTPTransportTest, NeverFinishesARequestWhoseBodyFails) {
   EXPECT_FALSE(Execute(std::move(request)));
   EXPECT_THAT(served.get(), EndsWith("4\r\nhalf\r\n"));
   EXPECT_EQ(log_.Take(), "");
+}
+
+TEST_F(HTTPTransportTest, SetsAnyTimeoutButANegativeOne) {
+  constexpr struct {
+    double timeout;
+    bool set;
+  } kCases[] = {
+      {std::numeric_limits<double>::quiet_NaN(), true}, {1e300, true}, {0, true}, {-1e300, false}};
+  for (const auto& [timeout, set] : kCases) {
+    HTTPRequest request = Post({});
+    request.timeout = timeout;
+    // Nobody listens, so the request fails at the step after the timeouts.
+    EXPECT_FALSE(Execute(std::move(request)));
+    EXPECT_THAT(log_.Take(), HasSubstr(set ? "] WinHttpSendRequest: " : "] WinHttpSetTimeouts: "))
+        << timeout;
+  }
 }
 
 TEST_F(HTTPTransportTest, NamesTheStepThatFailed) {
