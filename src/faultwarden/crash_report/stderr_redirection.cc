@@ -1,7 +1,10 @@
 #include "crash_report/stderr_redirection.h"
 
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
 #include <cstdio>
-#include <memory>
 
 #include "crash_report/product_directory.h"
 #include "crash_report/strict_conversion.h"
@@ -22,11 +25,15 @@ bool RedirectStderr(std::string_view product, std::string_view file_name) {
   if (directory.empty()) return false;
   const base::FilePath path = directory.Join(*wide_name);
 
-  // Reopening closes the stream even when it fails, so the file is tried first. While the trial
-  // stays open, nobody can delete the file or take it for themselves.
-  const std::unique_ptr<FILE, decltype(&std::fclose)> trial(_wfopen(path.c_str(), L"a"),
-                                                            std::fclose);
-  if (trial != nullptr && _wfreopen(path.c_str(), L"a", stderr) != nullptr) return true;
+  // Reopening the stream would close it even when that fails. Duplicating an open descriptor over
+  // its own replaces it only on success.
+  const int file = _wopen(path.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_TEXT, _S_IWRITE);
+  if (file >= 0) {
+    fflush(stderr);
+    const bool redirected = _dup2(file, _fileno(stderr)) == 0;
+    _close(file);
+    if (redirected) return true;
+  }
   LOG_ERROR() << "redirect_stderr: can't redirect to " << Printable(path.value());
   return false;
 }
