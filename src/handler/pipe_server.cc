@@ -1,5 +1,6 @@
 #include "handler/pipe_server.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -9,6 +10,9 @@ namespace faultbay::handler {
 namespace {
 
 using std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds kFirstPause(10);
+constexpr std::chrono::milliseconds kLongestPause(1000);
 
 // The command line does not name the pipe, so the name comes from the instance that we inherited.
 ScopedFileHANDLE CreateSecondInstance(HANDLE first_instance) {
@@ -53,13 +57,20 @@ void PipeServer::Start(ScopedFileHANDLE pipe) {
 }
 
 void PipeServer::Listen(HANDLE pipe) {
+  // Grows while listening keeps failing, so that a broken instance neither floods the log nor
+  // spins.
+  std::chrono::milliseconds pause = kFirstPause;
   while (!stopping_) {
     const DWORD result = ConnectNamedPipe(pipe, nullptr) ? ERROR_PIPE_CONNECTED : GetLastError();
     if (result == ERROR_PIPE_CONNECTED) {
       ServeConnection(pipe);
+      pause = kFirstPause;
     } else if (result != ERROR_NO_DATA && result != ERROR_OPERATION_ABORTED) {
       LOG_LAST_ERROR() << "ConnectNamedPipe";
-      return;
+      DisconnectNamedPipe(pipe);
+      Sleep(pause.count());
+      pause = std::min(2 * pause, kLongestPause);
+      continue;
     }
     DisconnectNamedPipe(pipe);
   }

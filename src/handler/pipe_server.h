@@ -16,7 +16,8 @@
 namespace faultbay::handler {
 
 // Answers pings and registrations for as long as it lives, with a thread for each of the pipe's two
-// instances. A connection that sends anything else, or that outstays the time limit, is dropped.
+// instances. A connection that sends anything else, or that outstays the time limit, is dropped. An
+// instance that cannot listen logs why and tries again, after a pause that grows up to a second.
 class PipeServer {
  public:
   // Takes on a new client or returns false. Runs on the server's threads.

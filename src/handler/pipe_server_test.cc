@@ -1,12 +1,19 @@
 #include "handler/pipe_server.h"
 
+#include <atomic>
+#include <cstdlib>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "faultbay/client/handler_launch.h"
 #include "faultbay/testing/mutator.h"
+#include "faultbay/testing/replace_import.h"
 #include "gtest/gtest.h"
+#include "mini_vitreon/base/logging.h"
+
+extern "C" void* __imp_ConnectNamedPipe;
 
 namespace faultbay::handler {
 namespace {
@@ -136,6 +143,29 @@ TEST_F(PipeServerTest, StalledConnectionsAreDroppedAtTheTimeLimit) {
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(later.emplace_back(Connect()).is_valid());
   EXPECT_FALSE(ReadReply(silent));
   EXPECT_FALSE(Write(deaf, "more"));
+}
+
+TEST_F(PipeServerTest, ListensOnAfterAnUnexpectedError) {
+  const auto serve = [this] {
+    logging::SetLogDestination({logging::kLogToStderr});
+    static const auto connect =
+        reinterpret_cast<decltype(&ConnectNamedPipe)>(__imp_ConnectNamedPipe);
+    // Each instance fails at first.
+    test::ReplaceImport(
+        __imp_ConnectNamedPipe, +[](HANDLE pipe, OVERLAPPED* overlapped) -> BOOL {
+          static std::atomic<int> failures = 0;
+          if (failures++ < 2) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return FALSE;
+          }
+          return connect(pipe, overlapped);
+        });
+    Serve();
+    auto pinged = std::async(std::launch::async, [this] { return Send(kPing); });
+    if (pinged.wait_for(10s) != std::future_status::ready) std::_Exit(2);
+    std::_Exit(pinged.get() ? 0 : 1);
+  };
+  EXPECT_EXIT(serve(), ::testing::ExitedWithCode(0), "\\] ConnectNamedPipe: ");
 }
 
 TEST_F(PipeServerTest, AnswersExactlyTheSoundAmongMutatedMessages) {
