@@ -1,5 +1,7 @@
 #include "handler/client.h"
 
+#include <algorithm>
+
 #include "mini_vitreon/base/logging.h"
 
 namespace faultbay::handler {
@@ -40,11 +42,17 @@ std::optional<Client> Client::Register(DWORD process_id, const ClientAddresses& 
   *reply = {ShareNewEvent(client.process.get(), client.crash_request),
             ShareNewEvent(client.process.get(), client.dump_request),
             ShareNewEvent(client.process.get(), client.dump_completed)};
-  if (reply->crash_request_event == 0 || reply->dump_request_event == 0 ||
-      reply->dump_completed_event == 0) {
-    return std::nullopt;
+  const uint32_t shared[] = {reply->crash_request_event, reply->dump_request_event,
+                             reply->dump_completed_event};
+  if (std::ranges::count(shared, 0u) == 0) return client;
+  // The client never hears of these, so they would stay open in it for good.
+  for (const uint32_t handle : shared) {
+    if (handle != 0 && !DuplicateHandle(client.process.get(), DecodeHandle(handle), nullptr,
+                                        nullptr, 0, FALSE, DUPLICATE_CLOSE_SOURCE)) {
+      LOG_LAST_ERROR() << "could not close an event in the client";
+    }
   }
-  return client;
+  return std::nullopt;
 }
 
 }  // namespace faultbay::handler

@@ -16,7 +16,7 @@ struct Client {
   static Client Inherit(const InitialClientData& data);
 
   // Opens the process, creates its events and names them in `reply` as handles of that process.
-  // Logs a failure.
+  // Logs a failure, which leaves no handle behind in that process.
   static std::optional<Client> Register(DWORD process_id, const ClientAddresses& addresses,
                                         ServerToClientMessage* reply);
 
