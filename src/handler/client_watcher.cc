@@ -71,6 +71,8 @@ DWORD ClientWatcher::Dump(const Client& client, uint64_t information_address) co
     dump_(client.process.get(), exception);
   } catch (const std::exception& error) {
     LOG_ERROR() << "could not write a dump: " << error.what();
+  } catch (...) {
+    LOG_ERROR() << "could not write a dump";
   }
   return exception ? exception->record.ExceptionCode : kCrashNotReportedExitCode;
 }
