@@ -136,10 +136,17 @@ uint64_t MessageHash::operator()(const MessageLite& message) const {
   if (size == 0) return absl::HashOf(std::string_view());
   if (size <= kStackBytes) {
     char buffer[kStackBytes];
-    return absl::HashOf(SerializeToArray(message, buffer, size));
+    return (*this)(SerializeToArray(message, buffer, size));
   }
   HashingOutputStream stream;
   Serialize(message, stream);
+  return stream.Finish();
+}
+
+uint64_t MessageHash::operator()(std::string_view serialized) const {
+  if (serialized.size() <= kStackBytes) return absl::HashOf(serialized);
+  HashingOutputStream stream;
+  stream.WriteAliasedRaw(serialized.data(), static_cast<int>(serialized.size()));
   return stream.Finish();
 }
 
@@ -151,6 +158,13 @@ bool MessageEquals::operator()(const MessageLite& a, const MessageLite& b) const
   ComparingOutputStream stream(buffer.data(),
                                SerializeToArray(a, buffer.data() + kScratchBytes, size));
   return Serialize(b, stream) && stream.ComparePending();
+}
+
+bool MessageEquals::operator()(const MessageLite& a, std::string_view serialized_b) const {
+  const size_t size = a.ByteSizeLong();
+  if (size != serialized_b.size()) return false;
+  absl::FixedArray<char, kStackBytes> buffer(size);
+  return SerializeToArray(a, buffer.data(), size) == serialized_b;
 }
 
 }  // namespace qtl

@@ -4,6 +4,8 @@
 
 #include "base/allocation_counter.h"
 #include "google/protobuf/descriptor.pb.h"
+#include "google/protobuf/io/coded_stream.h"
+#include "google/protobuf/io/zero_copy_stream_impl_lite.h"
 #include "google/protobuf/struct.pb.h"
 #include "gtest/gtest.h"
 
@@ -13,9 +15,25 @@ namespace {
 using ::google::protobuf::FileDescriptorProto;
 using ::google::protobuf::MessageLite;
 
+std::string Deterministic(const MessageLite& message) {
+  std::string bytes;
+  message.ByteSizeLong();
+  {
+    google::protobuf::io::StringOutputStream stream(&bytes);
+    google::protobuf::io::CodedOutputStream coded(&stream);
+    coded.SetSerializationDeterministic(true);
+    message.SerializeWithCachedSizes(&coded);
+  }
+  return bytes;
+}
+
+// Also with b given serialized, which must make no difference.
 void ExpectSameKey(const MessageLite& a, const MessageLite& b, bool same) {
   EXPECT_EQ(MessageEquals()(a, b), same);
   EXPECT_EQ(MessageHash()(a) == MessageHash()(b), same);
+  const std::string serialized_b = Deterministic(b);
+  EXPECT_EQ(MessageEquals()(a, serialized_b), same);
+  EXPECT_EQ(MessageHash()(a) == MessageHash()(serialized_b), same);
 }
 
 // A message of `count` texts of `length` bytes. The serializer copies short texts and passes long
@@ -79,7 +97,13 @@ TEST(MessageKey, NeedsNoHeapForSmallMessages) {
   EXPECT_EQ(base::CountAllocations([&] { MessageEquals()(large, large); }), 1u);
   for (const FileDescriptorProto& message : {small, Texts(9, 900)}) {
     EXPECT_EQ(base::CountAllocations([&] { MessageHash()(message); }), 0u);
+    const std::string serialized = Deterministic(message);
+    EXPECT_EQ(base::CountAllocations([&] { MessageHash()(serialized); }), 0u);
   }
+  const FileDescriptorProto largest = Texts(1, 1021);
+  ASSERT_EQ(largest.ByteSizeLong(), 1024u);
+  const std::string serialized = Deterministic(largest);
+  EXPECT_EQ(base::CountAllocations([&] { MessageEquals()(largest, serialized); }), 0u);
 }
 #endif
 
