@@ -22,6 +22,7 @@ using ::wireless_torvik_lumen_sablewick::RecordDetails;
 using ::wireless_torvik_lumen_sablewick::SablewickRecordBatch;
 using ::wireless_torvik_lumen_sablewick::SessionInvariants;
 
+using BorrowedDetails = metricsrecorder::BorrowedDetails<RecordDetails>;
 using MetricsRecorder = metricsrecorder::MetricsRecorder<RecordDetails>;
 using MetricsQueue = metricsrecorder::MetricsQueue<RecordDetails>;
 using RecordManager = metricsrecorder::RecordManager<SablewickRecordBatch, RecordDetails>;

@@ -86,14 +86,12 @@ class SablewickRecorder final : public MetricsRecorder {
   using MetricsRecorder::IncrementSummarizedMetric;
   using MetricsRecorder::MergeSummarizedMetric;
 
-  void AddInstantEvent(int64_t code, const RecordDetails* details) override;
+  void AddInstantEvent(int64_t code, BorrowedDetails details) override;
   void AddInstantEventWithDescriptor(int64_t code, int64_t descriptor,
-                                     const RecordDetails* details) override;
-  void AddInstantEventWithMetric(int64_t code, int64_t metric,
-                                 const RecordDetails* details) override;
-  void IncrementHistogramMetric(int64_t code, int64_t value, const RecordDetails* details) override;
-  void IncrementSummarizedMetric(int64_t code, int64_t value,
-                                 const RecordDetails* details) override;
+                                     BorrowedDetails details) override;
+  void AddInstantEventWithMetric(int64_t code, int64_t metric, BorrowedDetails details) override;
+  void IncrementHistogramMetric(int64_t code, int64_t value, BorrowedDetails details) override;
+  void IncrementSummarizedMetric(int64_t code, int64_t value, BorrowedDetails details) override;
   absl::Status MergeSummarizedMetric(int64_t code, StatisticsProto statistics,
                                      const RecordDetails* details) override;
   // Merges the statistics that `details` carries. The rest of `details` selects the summary.

@@ -54,21 +54,21 @@ ElapsedEvent SablewickRecorder::NewElapsedEvent(int64_t code, int64_t first_sequ
   };
 }
 
-void SablewickRecorder::AddInstantEvent(int64_t code, const RecordDetails* details) {
+void SablewickRecorder::AddInstantEvent(int64_t code, BorrowedDetails details) {
   InstantEvent event{.event_code = code, .details = CopyDetails(details)};
   absl::MutexLock lock(&queue_mu_);
   AppendInstantEvent(*queue_, std::move(event));
 }
 
 void SablewickRecorder::AddInstantEventWithDescriptor(int64_t code, int64_t descriptor,
-                                                      const RecordDetails* details) {
+                                                      BorrowedDetails details) {
   InstantEvent event{.event_code = code, .descriptor = descriptor, .details = CopyDetails(details)};
   absl::MutexLock lock(&queue_mu_);
   AppendInstantEvent(*queue_, std::move(event));
 }
 
 void SablewickRecorder::AddInstantEventWithMetric(int64_t code, int64_t metric,
-                                                  const RecordDetails* details) {
+                                                  BorrowedDetails details) {
   InstantEvent event{.event_code = code, .metric = metric, .details = CopyDetails(details)};
   absl::MutexLock lock(&queue_mu_);
   AppendInstantEvent(*queue_, std::move(event));
@@ -128,7 +128,7 @@ void SablewickRecorder::AddToCounter(MetricsQueue& queue, int64_t code,
 }
 
 void SablewickRecorder::IncrementHistogramMetric(int64_t code, int64_t value,
-                                                 const RecordDetails* details) {
+                                                 BorrowedDetails details) {
   {
     absl::MutexLock lock(&queue_mu_);
     if (queue_->IncrementHistogram(code, value, details)) return;
@@ -138,7 +138,7 @@ void SablewickRecorder::IncrementHistogramMetric(int64_t code, int64_t value,
 }
 
 void SablewickRecorder::IncrementSummarizedMetric(int64_t code, int64_t value,
-                                                  const RecordDetails* details) {
+                                                  BorrowedDetails details) {
   absl::MutexLock lock(&queue_mu_);
   queue_->IncrementSummarizedMetric(code, value, details);
 }

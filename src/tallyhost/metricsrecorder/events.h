@@ -6,6 +6,7 @@
 
 #include "absl/time/time.h"
 #include "dist_proc/aggregation/public/wrapping.h"
+#include "metricsrecorder/borrowed_details.h"
 
 namespace lumen::games::metricsrecorder {
 
@@ -18,6 +19,16 @@ using SharedDetails = std::shared_ptr<const D>;
 template <typename D>
 SharedDetails<D> CopyDetails(const D* details) {
   return details == nullptr ? nullptr : std::make_shared<const D>(*details);
+}
+
+template <typename D>
+SharedDetails<D> CopyDetails(const BorrowedDetails<D>& details) {
+  if (!details || details.message() != nullptr) return CopyDetails(details.message());
+  auto copy = std::make_shared<D>();
+  // The lender vouches for the bytes.
+  copy->ParsePartialFromArray(details.serialized().data(),
+                              static_cast<int>(details.serialized().size()));
+  return copy;
 }
 
 // Something that happened at one moment.

@@ -5,6 +5,7 @@
 
 #include "absl/container/flat_hash_map.h"
 #include "absl/hash/hash.h"
+#include "metricsrecorder/borrowed_details.h"
 #include "metricsrecorder/events.h"
 #include "qtl/message_hash.h"
 
@@ -16,7 +17,7 @@ template <typename D>
 struct MetricKeyView {
   int64_t event_code;
   int64_t descriptor;
-  const D* details;
+  BorrowedDetails<D> details;
 };
 
 // What repeated recordings must have in common to fold into one entry.
@@ -38,8 +39,11 @@ struct MetricKeyHash {
   using is_transparent = void;
 
   size_t operator()(const MetricKeyView<D>& key) const {
-    if (key.details == nullptr) return absl::HashOf(key.event_code, key.descriptor);
-    return absl::HashOf(key.event_code, key.descriptor, qtl::MessageHash()(*key.details));
+    if (!key.details) return absl::HashOf(key.event_code, key.descriptor);
+    const D* message = key.details.message();
+    const uint64_t details = message != nullptr ? qtl::MessageHash()(*message)
+                                                : qtl::MessageHash()(key.details.serialized());
+    return absl::HashOf(key.event_code, key.descriptor, details);
   }
 };
 
@@ -49,8 +53,15 @@ struct MetricKeyEquals {
 
   bool operator()(const MetricKeyView<D>& a, const MetricKeyView<D>& b) const {
     if (a.event_code != b.event_code || a.descriptor != b.descriptor) return false;
-    if (a.details == nullptr || b.details == nullptr) return a.details == b.details;
-    return qtl::MessageEquals()(*a.details, *b.details);
+    if (!a.details || !b.details) return !a.details && !b.details;
+    const D* message_a = a.details.message();
+    const D* message_b = b.details.message();
+    if (message_a != nullptr && message_b != nullptr) {
+      return qtl::MessageEquals()(*message_a, *message_b);
+    }
+    if (message_a != nullptr) return qtl::MessageEquals()(*message_a, b.details.serialized());
+    if (message_b != nullptr) return qtl::MessageEquals()(*message_b, a.details.serialized());
+    return a.details.serialized() == b.details.serialized();
   }
 };
 

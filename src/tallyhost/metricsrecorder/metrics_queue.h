@@ -23,7 +23,7 @@ namespace lumen::games::metricsrecorder {
 // Everything recorded for one destination between two exports. Events are kept one by one;
 // counters, histograms and summaries fold into one entry for each key.
 //
-// `details` may be null for none, and is copied only when it creates an entry. Pointers to entries
+// `details` may be none, and is copied only when it creates an entry. Pointers to entries
 // last until the next change to the queue. Not thread-safe.
 template <typename D>
 class MetricsQueue {
@@ -58,7 +58,7 @@ class MetricsQueue {
   }
   HighFrequencyDescriptorEvent<D>* FindHighFrequencyDescriptorEvent(int64_t code,
                                                                     int64_t descriptor,
-                                                                    const D* details) {
+                                                                    BorrowedDetails<D> details) {
     return FindOrNull(high_frequency_descriptor_events_, KeyView{code, descriptor, details});
   }
 
@@ -74,14 +74,14 @@ class MetricsQueue {
       const HighFrequencyDescriptorEvent<D>& high_frequency_descriptor_event);
 
   // Returns false if `value` is negative or `code` has no histogram definition.
-  bool IncrementHistogram(int64_t code, int64_t value, const D* details);
+  bool IncrementHistogram(int64_t code, int64_t value, BorrowedDetails<D> details);
 
-  void IncrementSummarizedMetric(int64_t code, int64_t value, const D* details);
+  void IncrementSummarizedMetric(int64_t code, int64_t value, BorrowedDetails<D> details);
 
   // A summary that is refused changes nothing. One that pushes the entry's sketch over its level
   // limit fails too, and takes the entry with it.
   absl::Status MergeSummarizedMetric(int64_t code, const StatisticsProto& statistics,
-                                     const D* details);
+                                     BorrowedDetails<D> details);
 
   // Whether there is nothing to export. Histograms that never counted a value are nothing.
   bool empty() const;
@@ -148,7 +148,7 @@ void MetricsQueue<D>::AddHighFrequencyDescriptorEvent(
 }
 
 template <typename D>
-bool MetricsQueue<D>::IncrementHistogram(int64_t code, int64_t value, const D* details) {
+bool MetricsQueue<D>::IncrementHistogram(int64_t code, int64_t value, BorrowedDetails<D> details) {
   const KeyView key{code, 0, details};
   BucketHistogram* histogram = FindOrNull(histograms_, key);
   if (histogram == nullptr) [[unlikely]] {
@@ -159,7 +159,8 @@ bool MetricsQueue<D>::IncrementHistogram(int64_t code, int64_t value, const D* d
 }
 
 template <typename D>
-void MetricsQueue<D>::IncrementSummarizedMetric(int64_t code, int64_t value, const D* details) {
+void MetricsQueue<D>::IncrementSummarizedMetric(int64_t code, int64_t value,
+                                                BorrowedDetails<D> details) {
   const KeyView key{code, 0, details};
   StatisticsAggregator* summary = FindOrNull(summarized_metrics_, key);
   if (summary == nullptr) [[unlikely]] {
@@ -170,7 +171,7 @@ void MetricsQueue<D>::IncrementSummarizedMetric(int64_t code, int64_t value, con
 
 template <typename D>
 absl::Status MetricsQueue<D>::MergeSummarizedMetric(int64_t code, const StatisticsProto& statistics,
-                                                    const D* details) {
+                                                    BorrowedDetails<D> details) {
   const auto options = dist_proc::aggregation::OptionsFromState(statistics.kll_sketch());
   if (!options.ok()) return util::StatusWithSourceLocation(options.status());
 

@@ -22,6 +22,7 @@ using ::wireless_torvik_lumen_sablewick::RecordDetails;
 using Bucket = BucketHistogram::Bucket;
 using Counter = HighFrequencyEvent<RecordDetails>;
 using KeyView = MetricKeyView<RecordDetails>;
+using Lent = BorrowedDetails<RecordDetails>;
 using Queue = MetricsQueue<RecordDetails>;
 
 constexpr int64_t kCode = 7;
@@ -37,7 +38,7 @@ RecordDetails Package(const std::string& name) {
 
 // An increment whose stamps all follow from `moment`.
 Counter Increment(int64_t step, int64_t moment, std::optional<int64_t> descriptor = std::nullopt,
-                  const RecordDetails* details = nullptr) {
+                  Lent details = nullptr) {
   return {.event_code = kCode,
           .first_sequence_number = moment,
           .last_sequence_number = moment + 1,
@@ -104,12 +105,15 @@ TEST_F(MetricsQueueTest, DetailsSelectTheEntryByTheirContent) {
   const RecordDetails empty;
   EXPECT_TRUE(queue_.IncrementHistogram(kCode, 1, nullptr));
   EXPECT_TRUE(queue_.IncrementHistogram(kCode, 11, &empty));
-  // Enough to make the map grow, each from a message that is gone by the next call.
+  // Enough to make the map grow, each from details that are gone by the next call. Those given
+  // serialized first make the entries, which the message then finds.
   for (const int64_t value : {1, 11}) {
     for (int i = 0; i < 100; ++i) {
       const RecordDetails details = Package(std::to_string(i));
-      EXPECT_TRUE(queue_.IncrementHistogram(kCode, value, &details));
-      queue_.IncrementSummarizedMetric(kCode, value, &details);
+      const std::string serialized = details.SerializeAsString();
+      const Lent lent = value == 1 ? Lent::Serialized(serialized) : Lent(&details);
+      EXPECT_TRUE(queue_.IncrementHistogram(kCode, value, lent));
+      queue_.IncrementSummarizedMetric(kCode, value, lent);
     }
   }
 
@@ -146,7 +150,8 @@ TEST_F(MetricsQueueTest, DescriptorCountersFoldByDescriptorAndDetailsAndWrap) {
 #ifdef _WIN32
 TEST_F(MetricsQueueTest, FoldingIntoAnEntryAllocatesNothing) {
   const RecordDetails package = Package("a name too long to be stored inline");
-  for (const RecordDetails* details : {static_cast<const RecordDetails*>(nullptr), &package}) {
+  const std::string serialized = Package("another name too long to be inline").SerializeAsString();
+  for (const Lent details : {Lent(nullptr), Lent(&package), Lent::Serialized(serialized)}) {
     queue_.AddHighFrequencyDescriptorEvent(Increment(1, 1, 1, details));
     const auto record = [&] {
       queue_.IncrementHistogram(kCode, 1, details);

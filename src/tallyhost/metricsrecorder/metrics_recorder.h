@@ -8,6 +8,7 @@
 #include "absl/status/status.h"
 #include "absl/time/time.h"
 #include "lumen/games/metricsrecorder/statistics.pb.h"
+#include "metricsrecorder/borrowed_details.h"
 #include "metricsrecorder/recorder_session.h"
 #include "metricsrecorder/transport_interface.h"
 
@@ -18,7 +19,8 @@ namespace lumen::games::metricsrecorder {
 //
 // Every operation may be called from any thread at any time. `details` may be null for none, which
 // is not the same as an empty message. Details and texts are only borrowed for the call: the
-// recorder copies what it keeps.
+// recorder copies what it keeps. The operations of the primary destination that fold or queue
+// details also take them serialized, as BorrowedDetails.
 template <typename D>
 class MetricsRecorder {
  public:
@@ -38,27 +40,30 @@ class MetricsRecorder {
 
   // Each instant event becomes a record of its own.
   virtual void AddInstantEvent(int64_t code) { AddInstantEvent(code, nullptr); }
-  virtual void AddInstantEvent(int64_t code, const D* details) = 0;
+  virtual void AddInstantEvent(int64_t code, BorrowedDetails<D> details) = 0;
   virtual void AddInstantEventWithDescriptor(int64_t code, int64_t descriptor) {
     AddInstantEventWithDescriptor(code, descriptor, nullptr);
   }
   virtual void AddInstantEventWithDescriptor(int64_t code, int64_t descriptor,
-                                             const D* details) = 0;
+                                             BorrowedDetails<D> details) = 0;
   virtual void AddInstantEventWithMetric(int64_t code, int64_t metric) {
     AddInstantEventWithMetric(code, metric, nullptr);
   }
-  virtual void AddInstantEventWithMetric(int64_t code, int64_t metric, const D* details) = 0;
+  virtual void AddInstantEventWithMetric(int64_t code, int64_t metric,
+                                         BorrowedDetails<D> details) = 0;
 
   // Between two exports, metrics and counters with the same code, descriptor and details fold into
   // one record.
   virtual void IncrementHistogramMetric(int64_t code, int64_t value) {
     IncrementHistogramMetric(code, value, nullptr);
   }
-  virtual void IncrementHistogramMetric(int64_t code, int64_t value, const D* details) = 0;
+  virtual void IncrementHistogramMetric(int64_t code, int64_t value,
+                                        BorrowedDetails<D> details) = 0;
   virtual void IncrementSummarizedMetric(int64_t code, int64_t value) {
     IncrementSummarizedMetric(code, value, nullptr);
   }
-  virtual void IncrementSummarizedMetric(int64_t code, int64_t value, const D* details) = 0;
+  virtual void IncrementSummarizedMetric(int64_t code, int64_t value,
+                                         BorrowedDetails<D> details) = 0;
   virtual absl::Status MergeSummarizedMetric(int64_t code, StatisticsProto statistics) {
     return MergeSummarizedMetric(code, std::move(statistics), nullptr);
   }

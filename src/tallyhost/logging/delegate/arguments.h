@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "absl/container/inlined_vector.h"
 #include "google/protobuf/message.h"
 #include "logging/recorder_types.h"
 
@@ -17,9 +18,12 @@ bool Parse(const void* data, int32_t size, google::protobuf::Message& message);
 // The same, but a failure is logged with the name of the message's type.
 bool ParseOrLog(const void* data, int32_t size, google::protobuf::Message& message);
 
-// A null text is set as the empty one.
-RecordDetails MakePackageNameDetails(const char* package_name);
-RecordDetails MakePackageDetails(const char* package_name, const char* version_string,
-                                 int32_t version_code);
+// Details that hold only package details, as their deterministic serialization, written without
+// building a message. The first sets only the name, the second all three fields. A null text is set
+// as the empty one.
+using SerializedDetails = absl::InlinedVector<char, 128>;
+SerializedDetails SerializePackageNameDetails(const char* package_name);
+SerializedDetails SerializePackageDetails(const char* package_name, const char* version_string,
+                                          int32_t version_code);
 
 }  // namespace sablewick::logging::delegate

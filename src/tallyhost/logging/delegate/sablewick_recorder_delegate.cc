@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -52,18 +53,28 @@ Result Guarded(Body body, int failure = 0,
 
 // The details of a call to the primary destination, which goes ahead without them if they are
 // malformed. Lives as a temporary in the argument list.
+//
+// Package details are passed serialized: a recording that folds into an entry then builds no
+// message, which would take several allocations.
 class Details {
  public:
-  explicit Details(const char* package_name) : message_(MakePackageNameDetails(package_name)) {}
+  explicit Details(const char* package_name)
+      : serialized_(SerializePackageNameDetails(package_name)) {}
   Details(const char* package_name, const char* version_string, int32_t version_code)
-      : message_(MakePackageDetails(package_name, version_string, version_code)) {}
-  Details(const void* data, int32_t size) : valid_(Parse(data, size, message_)) {}
+      : serialized_(SerializePackageDetails(package_name, version_string, version_code)) {}
+  Details(const void* data, int32_t size) : message_(std::in_place) {
+    if (!Parse(data, size, *message_)) message_.reset();
+  }
 
-  operator const RecordDetails*() const { return valid_ ? &message_ : nullptr; }
+  operator BorrowedDetails() const {
+    if (serialized_) return BorrowedDetails::Serialized({serialized_->data(), serialized_->size()});
+    return message_ ? &*message_ : nullptr;
+  }
 
  private:
-  RecordDetails message_;
-  bool valid_ = true;
+  // At most one of them; neither for malformed details.
+  std::optional<SerializedDetails> serialized_;
+  std::optional<RecordDetails> message_;
 };
 
 // Runs `operation` on the parsed message, or fails without touching the recorder.
