@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "absl/container/flat_hash_map.h"
 #include "absl/hash/hash.h"
@@ -27,11 +29,24 @@ struct MetricKey {
     return {view.event_code, view.descriptor, CopyDetails(view.details)};
   }
 
-  operator MetricKeyView<D>() const { return {event_code, descriptor, details.get()}; }
+  MetricKey(int64_t event_code, int64_t descriptor, SharedDetails<D> details)
+      : event_code(event_code),
+        descriptor(descriptor),
+        details(std::move(details)),
+        serialized(this->details == nullptr ? "" : qtl::Serialize(*this->details)) {}
+
+  // Lookups compare the serialized details, which costs a recording that folds into the entry far
+  // less than serializing the message every time.
+  operator MetricKeyView<D>() const {
+    if (details == nullptr) return {event_code, descriptor, nullptr};
+    return {event_code, descriptor, BorrowedDetails<D>::Serialized(serialized)};
+  }
 
   int64_t event_code;
   int64_t descriptor;
   SharedDetails<D> details;
+  // The deterministic serialization of `details`.
+  std::string serialized;
 };
 
 template <typename D>

@@ -131,6 +131,12 @@ class ComparingOutputStream final : public ZeroCopyOutputStream {
 
 }  // namespace
 
+std::string Serialize(const MessageLite& message) {
+  std::string bytes(message.ByteSizeLong(), '\0');
+  SerializeToArray(message, bytes.data(), bytes.size());
+  return bytes;
+}
+
 uint64_t MessageHash::operator()(const MessageLite& message) const {
   const size_t size = message.ByteSizeLong();
   if (size == 0) return absl::HashOf(std::string_view());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "google/protobuf/message_lite.h"
@@ -24,5 +25,8 @@ struct MessageEquals {
                   const google::protobuf::MessageLite& b) const;
   bool operator()(const google::protobuf::MessageLite& a, std::string_view serialized_b) const;
 };
+
+// The deterministic serialization that both functors work on.
+std::string Serialize(const google::protobuf::MessageLite& message);
 
 }  // namespace qtl

@@ -32,6 +32,7 @@ void ExpectSameKey(const MessageLite& a, const MessageLite& b, bool same) {
   EXPECT_EQ(MessageEquals()(a, b), same);
   EXPECT_EQ(MessageHash()(a) == MessageHash()(b), same);
   const std::string serialized_b = Deterministic(b);
+  EXPECT_EQ(Serialize(b), serialized_b);
   EXPECT_EQ(MessageEquals()(a, serialized_b), same);
   EXPECT_EQ(MessageHash()(a) == MessageHash()(serialized_b), same);
 }
