@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace lumen::games::metricsrecorder {
@@ -14,27 +15,35 @@ template <typename D>
 class BorrowedDetails {
  public:
   BorrowedDetails(std::nullptr_t = nullptr) {}
-  BorrowedDetails(const D* message) : message_(message), present_(message != nullptr) {}
+  BorrowedDetails(const D* message) : data_(message), size_(kMessage) {}
 
   static BorrowedDetails Serialized(std::string_view bytes) {
     BorrowedDetails details;
-    details.serialized_ = bytes;
-    details.present_ = true;
+    // Empty bytes may have no address, which would make them none.
+    details.data_ = bytes.empty() ? "" : bytes.data();
+    details.size_ = bytes.size();
     return details;
   }
 
   // False for none, which is not the same as an empty message.
-  explicit operator bool() const { return present_; }
+  explicit operator bool() const { return data_ != nullptr; }
 
   // Null unless the details are a message.
-  const D* message() const { return message_; }
+  const D* message() const { return size_ == kMessage ? static_cast<const D*>(data_) : nullptr; }
   // Empty unless the details are serialized.
-  std::string_view serialized() const { return serialized_; }
+  std::string_view serialized() const {
+    if (size_ == kMessage) return {};
+    return {static_cast<const char*>(data_), size_};
+  }
 
  private:
-  const D* message_ = nullptr;
-  std::string_view serialized_;
-  bool present_ = false;
+  // Every recording call passes one, and a larger one measurably slowed even the calls without
+  // details. So the size tells a message apart from bytes, which are never this many.
+  static constexpr size_t kMessage = SIZE_MAX;
+
+  // Null for none, else the message or the bytes.
+  const void* data_ = nullptr;
+  size_t size_ = 0;
 };
 
 }  // namespace lumen::games::metricsrecorder
