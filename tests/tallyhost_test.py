@@ -288,10 +288,16 @@ class Library(unittest.TestCase):
             start = descriptor_pb2.FileDescriptorProto(name=name).SerializeToString()
             self.assertTrue(start in image, name)
 
-    def test_loading_starts_no_thread_and_prints_nothing(self):
+    def test_loading_starts_no_thread_opens_nothing_and_prints_nothing(self):
         result = wine.run("tallyhost_loader.exe", "load-only")
         self.assertEqual(result.returncode, 0)
-        self.assertEqual(result.stdout + result.stderr, "threads 1 1\n")
+        threads, opened = (result.stdout + result.stderr).splitlines()
+        self.assertEqual(threads, "threads 1 1")
+        # The threading runtime's own objects for the thread that loads the library, and no file,
+        # key or socket.
+        kinds = opened.split()
+        self.assertEqual(kinds[0], "opened")
+        self.assertLessEqual(set(kinds[1:]), {"Event", "Semaphore", "Thread"}, opened)
 
     def test_stays_loaded_and_working_after_free_library(self):
         result = wine.run("tallyhost_loader.exe", env={"TALLYHOST_LOG_HOST": NO_HOST})
