@@ -86,9 +86,14 @@ int main() {
     // The recorder's own rate-limit code is the only one whose events are all stored.
     if (command == "queue_worst_case") MeasureQueueing(3, 1);
     if (command == "latency") MeasureLatency();
+    // An export that the collector may stall, and one that returns once it has been answered.
     if (command == "export") {
       exporters.emplace_back(start_new_session);
       std::cout << "started" << std::endl;
+    }
+    if (command == "export_and_wait") {
+      start_new_session();
+      std::cout << "exported" << std::endl;
     }
   }
   return 0;

@@ -44,7 +44,7 @@ def output_of(program, *arguments, env=None):
 
 def ask(probe, command):
     probe.write_line(command)
-    return [int(word) for word in probe.read_line().split() if word != "started"]
+    return [int(word) for word in probe.read_line().split() if word not in ("started", "exported")]
 
 
 def calls(collector, env):
@@ -72,6 +72,8 @@ def slowest_calls(collector, env):
     idle, stalled = [], []
     with wine.Process("recorder_probe.exe", env=env) as probe:
         for _ in range(ROUNDS):
+            # Both start on a queue that an export has just emptied, whose entries are made anew.
+            ask(probe, "export_and_wait")
             idle.append(ask(probe, "latency"))
             answer = Answer(stall=threading.Event())
             collector.answers.append(answer)
