@@ -59,9 +59,15 @@ void SablewickRecorder::ExportAccountQueues(bool final) {
   std::vector<TakenQueue> taken_queues;
   {
     absl::MutexLock lock(&account_queue_mu_);
+    // All fresh queues are made before the first is taken, so that a factory that throws leaves
+    // every account's records where they were.
+    std::vector<std::unique_ptr<MetricsQueue>> fresh_queues;
+    fresh_queues.reserve(account_queues_.size());
     taken_queues.reserve(account_queues_.size());
+    for (size_t i = 0; i < account_queues_.size(); ++i) fresh_queues.push_back(queue_factory_());
     for (auto& [account, queue] : account_queues_) {
-      taken_queues.push_back({account, std::exchange(queue, queue_factory_())});
+      taken_queues.push_back({account, std::exchange(queue, std::move(fresh_queues.back()))});
+      fresh_queues.pop_back();
     }
   }
   for (TakenQueue& taken : taken_queues) {

@@ -18,6 +18,7 @@ using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::IsSupersetOf;
 using ::testing::SizeIs;
 using ::testing::UnorderedElementsAre;
 
@@ -117,6 +118,38 @@ TEST(Recorder, ExportThreadAndShutdownSurviveAQueueThatCannotBeMade) {
   clock.WaitForWaiters(1);
   recorder.Shutdown();
   EXPECT_FALSE(recorder.IsEmpty());
+}
+
+TEST(Recorder, AQueueThatCannotBeMadeLosesNoAccountsRecords) {
+  brisant::FakeClock clock;
+  // The recorder and its two accounts take three queues, and the export a fresh one for each.
+  int queues = 0;
+  std::vector<Sent> sent;
+  int transports = 0;
+  SablewickRecorder recorder(
+      std::make_unique<SablewickRecordManager>(),
+      [&] { return ++queues == 6 ? throw std::bad_alloc() : NewQueue(); },
+      [&] {
+        return std::make_unique<RecordingTransport>(transports++, [&](Sent batch) {
+          sent.push_back(std::move(batch));
+          return absl::OkStatus();
+        });
+      },
+      &clock, &clock);
+  recorder.AddInstantEventForAccount(600, nullptr, recorder.AddAccount());
+  recorder.AddInstantEventForAccount(601, nullptr, recorder.AddAccount());
+  clock.WaitForWaiters(1);
+  clock.Advance(SablewickRecorder::kExportPeriod);
+  clock.WaitForWaiters(1);
+  ASSERT_EQ(queues, 6);
+  recorder.Shutdown();
+
+  std::vector<std::string> account_records;
+  for (const Sent& batch : sent) {
+    if (batch.transport == 0) continue;
+    for (const std::string& record : Records(batch.batch)) account_records.push_back(record);
+  }
+  EXPECT_THAT(account_records, IsSupersetOf({"600", "601"}));
 }
 
 TEST_F(RecorderTest, ShutdownReportsWhatIsLeftAndExportsOnce) {
