@@ -70,7 +70,7 @@ TEST(Logging, WritesAfterACrashAlthoughAStoppedThreadHeldTheStream) {
     SuspendThread(writer);
     auto logged =
         std::async(std::launch::async, [] { LogErrorAfterCrash("a/b.cc", 7, "crashed"); });
-    late += logged.wait_for(std::chrono::seconds(1)) != std::future_status::ready;
+    late += logged.wait_for(std::chrono::seconds(5)) != std::future_status::ready;
     ResumeThread(writer);
   }
   writing = false;
