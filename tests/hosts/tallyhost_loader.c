@@ -5,7 +5,6 @@
 
 #include <stdint.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 // These need windows.h first.
 #include <tlhelp32.h>
@@ -22,64 +21,39 @@ static int CountThreads(void) {
   return count;
 }
 
-// The system's list of the handles of every process, since GetProcessHandleCount counts nothing
-// under Wine.
-enum { kSystemExtendedHandleInformation = 64 };
+// The kind of each open handle of this process, by its value. Asking for the system's list of
+// every process's handles can bring Wine's server down while other programs start and end, and
+// GetProcessHandleCount counts nothing under Wine, so each possible value is tried in turn.
+enum { kHandleValues = 1 << 14 };
 typedef struct {
-  PVOID object;
-  ULONG_PTR process_id;
-  ULONG_PTR handle;
-  ULONG granted_access;
-  USHORT creator_back_trace_index;
-  USHORT object_type_index;
-  ULONG attributes;
-  ULONG reserved;
-} HandleEntry;
-typedef struct {
-  ULONG_PTR count;
-  ULONG_PTR reserved;
-  HandleEntry handles[];
-} HandleList;
+  char kinds[kHandleValues][32];
+} Handles;
 
-// Returns the list, which the caller frees, or NULL.
-static HandleList* ListHandles(void) {
-  for (ULONG size = 1 << 20; size <= 1 << 28; size *= 2) {
-    HandleList* list = malloc(size);
-    if (list == NULL) return NULL;
-    const NTSTATUS status = NtQuerySystemInformation(
-        (SYSTEM_INFORMATION_CLASS)kSystemExtendedHandleInformation, list, size, NULL);
-    if (NT_SUCCESS(status)) return list;
-    free(list);
-    if (status != (NTSTATUS)0xC0000004L) return NULL;  // STATUS_INFO_LENGTH_MISMATCH
-  }
-  return NULL;
-}
-
-static BOOL IsOurs(const HandleList* list, ULONG_PTR handle) {
-  for (ULONG_PTR i = 0; i < list->count; ++i) {
-    const HandleEntry* entry = &list->handles[i];
-    if (entry->process_id == GetCurrentProcessId() && entry->handle == handle) return TRUE;
-  }
-  return FALSE;
-}
-
-// Prints the kind of each handle that is ours in `after` but not in `before`: files, keys and
-// sockets are handles too.
-static void PrintNewHandles(const HandleList* before, const HandleList* after) {
-  printf("opened");
-  for (ULONG_PTR i = 0; i < after->count; ++i) {
-    const HandleEntry* entry = &after->handles[i];
-    if (entry->process_id != GetCurrentProcessId() || IsOurs(before, entry->handle)) continue;
+static void ListHandles(Handles* handles) {
+  for (ULONG_PTR value = 4; value < kHandleValues * 4; value += 4) {
+    char* kind = handles->kinds[value / 4];
+    kind[0] = '\0';
     union {
       PUBLIC_OBJECT_TYPE_INFORMATION type;
       char bytes[1024];
     } information;
-    if (NT_SUCCESS(NtQueryObject((HANDLE)entry->handle, ObjectTypeInformation, &information,
+    if (NT_SUCCESS(NtQueryObject((HANDLE)value, ObjectTypeInformation, &information,
                                  sizeof(information), NULL))) {
       const UNICODE_STRING* name = &information.type.TypeName;
-      printf(" %.*ls", (int)(name->Length / sizeof(WCHAR)), name->Buffer);
-    } else {
-      printf(" ?");
+      snprintf(kind, sizeof(handles->kinds[0]), "%.*ls", (int)(name->Length / sizeof(WCHAR)),
+               name->Buffer);
+      if (kind[0] == '\0') strcpy(kind, "?");
+    }
+  }
+}
+
+// Prints the kind of each handle that is open in `after` but not in `before`: files, keys and
+// sockets are handles too.
+static void PrintNewHandles(const Handles* before, const Handles* after) {
+  printf("opened");
+  for (int i = 0; i < kHandleValues; ++i) {
+    if (after->kinds[i][0] != '\0' && strcmp(before->kinds[i], after->kinds[i]) != 0) {
+      printf(" %s", after->kinds[i]);
     }
   }
   printf("\n");
@@ -92,16 +66,14 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < sizeof(kImports) / sizeof(kImports[0]); ++i) {
     if (LoadLibraryW(kImports[i]) == NULL) return 1;
   }
+  static Handles handles_before, handles_after;
   const int threads_before = CountThreads();
-  HandleList* const handles_before = ListHandles();
+  ListHandles(&handles_before);
   const HMODULE library = LoadLibraryW(L"tallyhost.dll");
   if (library == NULL) return 1;
-  HandleList* const handles_after = ListHandles();
+  ListHandles(&handles_after);
   printf("threads %d %d\n", threads_before, CountThreads());
-  if (handles_before == NULL || handles_after == NULL) return 3;
-  PrintNewHandles(handles_before, handles_after);
-  free(handles_before);
-  free(handles_after);
+  PrintNewHandles(&handles_before, &handles_after);
   if (argc > 1 && strcmp(argv[1], "load-only") == 0) return 0;
 
   void (*add_instant_event)(int64_t) = (void*)GetProcAddress(library, "add_instant_event");
