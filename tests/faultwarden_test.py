@@ -284,7 +284,15 @@ class RedirectStderr(HostTestCase):
             (self.product, None, "redirect_stderr: null file name"),
             (self.product, escape, "redirect_stderr: file name leaves its folder"),
             (self.product, "log:stream", "redirect_stderr: file name leaves its folder"),
+            *(
+                (self.product, device, "redirect_stderr: file name leaves its folder: " + device)
+                for device in (
+                    *("NUL", "nul.txt", "NUL.log", "AUX", "com1", "nul .txt", "Con..", "prn. .x"),
+                    *("COM0", "lpt9.log", "COM\u00b9", "lpt\u00b3.txt", "sub\\nul", "aux\\log"),
+                )
+            ),
             (f"..\\Quarrow\\{self.product}", "log", "LocalAppDataPath: product name leaves"),
+            ("NUL", "log", "LocalAppDataPath: product name leaves its folder: NUL"),
         ):
             self.host.log()
             self.assertFalse(self.host.succeeds("redirect_stderr", product, name), name)

@@ -38,6 +38,7 @@ bool StaysInsideDirectory(std::wstring_view relative_path) {
     const std::wstring_view rest = relative_path.substr(start);
     const std::wstring_view component = rest.substr(0, rest.find_first_of(kSeparators));
     if (component.starts_with(L"..") && HasOnlyDotsAndBlanks(component)) return false;
+    if (IsDeviceName(component)) return false;
     start += component.size() + 1;
   }
   return true;

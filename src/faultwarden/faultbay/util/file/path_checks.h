@@ -6,7 +6,8 @@
 
 namespace faultbay {
 
-// False for a path with a root, a drive, a colon or a component that leads upwards.
+// False for a path with a root, a drive, a colon, a component that leads upwards, or one that names
+// a device such as "NUL" or "com1.txt" and so opens that device wherever it stands.
 bool StaysInsideDirectory(std::wstring_view relative_path);
 
 // True for the name of a file directly in the directory: no path, stream or device.
