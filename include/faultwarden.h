@@ -114,9 +114,9 @@ FAULTWARDEN_API bool dump_status(int32_t* pending, int32_t* uploaded, int32_t* s
 FAULTWARDEN_API void send_simulated_crash_report(void);
 
 /* Appends the C runtime's standard error, and with it this library's log, to the file `file_name`
- * in %LocalAppData%\Quarrow\<product>. Names that would lead out of their folder or name a device,
- * such as "NUL" or "com1.log", are refused. On failure standard error stays as it was. Needs no
- * registration. */
+ * in %LocalAppData%\Quarrow\<product>, also in a program that has no standard error, such as a
+ * windowed one. Names that would lead out of their folder or name a device, such as "NUL" or
+ * "com1.log", are refused. On failure standard error stays as it was. Needs no registration. */
 FAULTWARDEN_API bool redirect_stderr(const char* product, const char* file_name);
 
 /* Crashes with an illegal instruction. Needs no registration. */

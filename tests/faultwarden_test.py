@@ -3,6 +3,7 @@
 import os
 import re
 import shutil
+import struct
 import subprocess
 import tempfile
 import unittest
@@ -18,6 +19,7 @@ HEADER = Path(__file__).parents[1] / "include" / "faultwarden.h"
 HANDLER = wide(wine.windows_path(wine.BIN_DIR / "faultbay_handler.exe"))
 NOT_UTF8 = b"\xc0\xaf"
 S_OK, E_FAIL = 0, 0x80004005
+STARTF_USESTDHANDLES = 0x100
 
 
 class Host(RemoteCaller):
@@ -274,6 +276,30 @@ class RedirectStderr(HostTestCase):
         self.host.export("update_annotation", "k", "v")
         self.assertRegex(file.read_text(), r"(?s)^earlier\n.*can't redirect.*annotation: k = v\n$")
         self.assertEqual(self.host.log(), "")
+
+    def test_a_windowed_host_without_standard_error_gets_the_file(self):
+        exit_code = self.run_windowed_host(self.product, "windowed.txt")
+        self.assertEqual(exit_code, 0xFFFFFFFE, "standard error had no descriptor")
+        log = (self.folder / "windowed.txt").read_text()
+        lines = r"(?s)^redirected: 1\n.*\] Failed attaching .*\] update_annotation: k = v\n$"
+        self.assertRegex(log, lines)
+
+    def run_windowed_host(self, *arguments):
+        """Starts it as the desktop does, without standard handles, and returns its exit code."""
+        host = self.host
+        program = wine.windows_path(wine.BIN_DIR / "windowed_host.exe")
+        command_line = wide(subprocess.list2cmdline([program, *arguments]))
+        startup = struct.pack("<I56xI40x", 104, STARTF_USESTDHANDLES)
+        started = host.put(bytes(24))
+        creation = None, command_line, None, None, False, 0, None, None, startup, started
+        self.assertTrue(host.call(host.KERNEL32, "CreateProcessW", *creation) & 0xFF)
+        process, thread = host.unpack("<2Q", started)
+        host.call(host.KERNEL32, "WaitForSingleObject", process, wine.PATIENCE_SECONDS * 1000)
+        exit_code = host.put(bytes(4))
+        host.call(host.KERNEL32, "GetExitCodeProcess", process, exit_code)
+        for handle in process, thread:
+            host.call(host.KERNEL32, "CloseHandle", handle)
+        return host.unpack("<I", exit_code)[0]
 
     def test_a_failure_leaves_standard_error_as_it_was(self):
         self.host.register_offline(self.product)

@@ -15,7 +15,7 @@
 typedef unsigned long long Word;
 
 // On x86-64 the caller removes the arguments, so surplus ones do no harm.
-typedef Word (*Function)(Word, Word, Word, Word, Word, Word, Word, Word, Word);
+typedef Word (*Function)(Word, Word, Word, Word, Word, Word, Word, Word, Word, Word);
 
 static const char* NextText(void) {
   const char* text = strtok(NULL, " \n");
@@ -46,9 +46,9 @@ static void Find(void) {
 
 static void Call(void) {
   const Function function = (Function)NextNumber();
-  Word a[9];
+  Word a[10];
   for (size_t i = 0; i < ARRAYSIZE(a); ++i) a[i] = NextNumber();
-  printf("%llx", function(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]));
+  printf("%llx", function(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9]));
 }
 
 int main(void) {

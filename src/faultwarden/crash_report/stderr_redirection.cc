@@ -12,6 +12,19 @@
 #include "mini_vitreon/base/logging.h"
 
 namespace crash_reporter {
+namespace {
+
+constexpr int kStandardError = 2;
+
+// Has the stream write to `descriptor`, with none of its earlier failures on record.
+void AttachStderr(int descriptor) {
+  _lock_file(stderr);
+  stderr->_file = descriptor;
+  clearerr(stderr);
+  _unlock_file(stderr);
+}
+
+}  // namespace
 
 bool RedirectStderr(std::string_view product, std::string_view file_name) {
   const std::optional<std::wstring> wide_name = StrictUtf8ToWide(file_name);
@@ -30,9 +43,16 @@ bool RedirectStderr(std::string_view product, std::string_view file_name) {
   const int file = _wopen(path.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_TEXT, _S_IWRITE);
   if (file >= 0) {
     fflush(stderr);
-    const bool redirected = _dup2(file, _fileno(stderr)) == 0;
+    // In a program without standard error, such as a windowed one, the stream has no descriptor
+    // (-2) and the runtime refuses to reopen it. It gets the one of standard error, which the
+    // duplication also makes the process's standard error handle, as in a console program.
+    const int descriptor = _fileno(stderr) >= 0 ? _fileno(stderr) : kStandardError;
+    const bool redirected = _dup2(file, descriptor) == 0;
     _close(file);
-    if (redirected) return true;
+    if (redirected) {
+      if (_fileno(stderr) != descriptor) AttachStderr(descriptor);
+      return true;
+    }
   }
   LOG_ERROR() << "redirect_stderr: can't redirect to " << Printable(path.value());
   return false;
