@@ -73,7 +73,8 @@ FAULTWARDEN_API bool register_wer_module(const char* dll_path);
 
 /* Sets an annotation for later reports. There is room for 64 keys, and further ones are dropped.
  * Keys and values are cut to 255 bytes; the key "panic_message" is kept apart and takes 16384.
- * Null stands for empty, and an empty key is ignored. The pair is also written to the log. */
+ * Null stands for empty, and an empty key is ignored. The pair is also written to the log as it is
+ * kept, on one line: control characters are escaped, and a cut is marked. */
 FAULTWARDEN_API void update_annotation(const char* key, const char* value);
 
 /* Sets the text "exception_info" of later reports, cut to 16384 bytes. Null stands for empty. */

@@ -253,6 +253,41 @@ class ExtraData(HostTestCase):
         self.assertEqual(host.export("get_annotations", output, None), 0)
         self.assertEqual(host.unpack("<Q", output), (0,))
 
+    def test_the_log_shows_what_is_stored_and_on_one_line(self):
+        host = self.host
+        host.register_offline(self.product)
+        host.log()
+        forged = "a\n[1:1:20260101,000000.000:ERROR exports.cc:1] forged\r\x1b[2K\\n"
+        escaped = r"a\n[1:1:20260101,000000.000:ERROR exports.cc:1] forged\r\x1b[2K\\n"
+        for key, value, logged, warning in (
+            ("line", forged, "line = " + escaped, None),
+            ("big", "b" * 30_000, "big = " + "b" * 255 + "[cut from 30000 bytes]", "The big "),
+            ("k" * 300, "v", "k" * 255 + "[cut from 300 bytes] = v", None),
+            ("w\tx", "w" * 257, r"w\tx = " + "w" * 255 + "[cut from 257 bytes]", r"The w\tx "),
+            (
+                "panic_message",
+                "p" * 20_000,
+                "panic_message = " + "p" * 16384 + "[cut from 20000 bytes]",
+                "The panic ",
+            ),
+        ):
+            host.export("update_annotation", key, value)
+            log = host.log()
+            self.assertEqual(len(log.splitlines()), 1 + bool(warning), log[:1000])
+            self.assert_logged(log, "INFO", f"update_annotation: {logged}\n")
+            if warning:
+                self.assert_logged(log, "WARNING", warning)
+        stored = host.annotations()
+        self.assertEqual(
+            [stored[key] for key in ("line", "big", "k" * 255, "w\tx")],
+            [forged, "b" * 255, "v", "w" * 255],
+        )
+
+        # The 255th byte is the first half of a character.
+        host.export("update_annotation", "split", "\u00e9" * 200)
+        logged = "update_annotation: split = " + "\u00e9" * 127 + r"\xc3[cut from 400 bytes]"
+        self.assert_logged(host.log(), "INFO", logged)
+
     def test_there_is_room_for_64_memory_ranges(self):
         host = self.host
         host.register_offline(self.product)

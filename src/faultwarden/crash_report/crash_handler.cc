@@ -5,6 +5,7 @@
 #include "crash_report/mutex.h"
 #include "faultbay/client/annotation_list.h"
 #include "faultbay/client/faultbay_info.h"
+#include "mini_vitreon/base/escape_for_log.h"
 #include "mini_vitreon/base/logging.h"
 
 namespace crash_reporter {
@@ -15,6 +16,19 @@ constexpr char kTooLarge[] = " bytes) is too large to store in annotation, will 
 
 constinit Mutex g_panic_message_mutex;
 constinit faultbay::TextAnnotation g_panic_message(kPanicMessageKey);
+
+// What the table keeps of a key or a value, as SimpleAnnotationTable::Store cuts it.
+std::string_view FitField(std::string_view text) {
+  text = text.substr(0, faultbay::SimpleAnnotationTable::kFieldSize - 1);
+  return text.substr(0, text.find('\0'));
+}
+
+// `stored`, the start of `given`, for a log line.
+std::string ForLog(std::string_view stored, std::string_view given) {
+  std::string text = base::EscapeForLog(stored);
+  if (stored.size() < given.size()) text += "[cut from " + std::to_string(given.size()) + " bytes]";
+  return text;
+}
 
 void UpdatePanicMessage(std::string_view message) {
   if (message.size() > faultbay::TextAnnotation::kCapacity) {
@@ -29,11 +43,20 @@ void UpdatePanicMessage(std::string_view message) {
 void CrashHandler::UpdateAnnotation(std::string_view key, std::string_view value) {
   if (key == kPanicMessageKey) return UpdatePanicMessage(value);
   if (value.size() > faultbay::SimpleAnnotationTable::kFieldSize) {
-    LOG_WARNING() << "The " << key << " annotation value(" << value.size() << kTooLarge;
+    LOG_WARNING() << "The " << ForLog(FitField(key), key) << " annotation value(" << value.size()
+                  << kTooLarge;
   }
   faultbay::SimpleAnnotationTable* const table = SimpleAnnotationStorage();
   table->Store(key, value);
   faultbay::FaultbayInfo::ProcessRecord()->simple_annotations = table;
+}
+
+std::string AnnotationForLog(std::string_view key, std::string_view value) {
+  if (key == kPanicMessageKey) {
+    return ForLog(key, key) + " = " +
+           ForLog(value.substr(0, faultbay::TextAnnotation::kCapacity), value);
+  }
+  return ForLog(FitField(key), key) + " = " + ForLog(FitField(value), value);
 }
 
 }  // namespace crash_reporter

@@ -49,6 +49,10 @@ class CrashHandler {
   virtual faultbay::SimpleAnnotationTable* SimpleAnnotationStorage() = 0;
 };
 
+// "key = value" for a log line: no more of each than CrashHandler::UpdateAnnotation stores, with a
+// mark where it cuts, and escaped so that neither can end the line.
+std::string AnnotationForLog(std::string_view key, std::string_view value);
+
 // The reports go below `directory`; if that is empty, no handler can be started. `version` and
 // `product_id` become the annotations "ver" and "prod".
 std::unique_ptr<CrashHandler> MakeCrashHandler(const base::FilePath& directory,

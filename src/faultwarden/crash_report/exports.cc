@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "crash_report/crash_handler.h"
 #include "crash_report/export_guard.h"
 #include "crash_report/gpu_attributes.h"
 #include "crash_report/host_strings.h"
@@ -34,7 +35,7 @@ void update_annotation(const char* key, const char* value) {
     const LockedCrashHandler handler("update_annotation: Crash handler is not initialized.");
     if (!handler) return;
     handler->UpdateAnnotation(NullAsEmpty(key), NullAsEmpty(value));
-    LOG_INFO() << "update_annotation: " << NullAsEmpty(key) << " = " << NullAsEmpty(value);
+    LOG_INFO() << "update_annotation: " << AnnotationForLog(NullAsEmpty(key), NullAsEmpty(value));
   });
 }
 

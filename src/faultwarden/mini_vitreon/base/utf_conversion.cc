@@ -86,4 +86,6 @@ std::string ConvertWideToUtf8(std::wstring_view wide) {
   return Convert<std::string>(wide, wide.size() * 3);
 }
 
+char32_t TakeUtf8CodePoint(std::string_view& utf8) { return TakeCodePoint(utf8); }
+
 }  // namespace base

@@ -10,4 +10,8 @@ namespace base {
 std::wstring ConvertUtf8ToWide(std::string_view utf8);
 std::string ConvertWideToUtf8(std::wstring_view wide);
 
+// Takes one character off the front of a UTF-8 text that is not empty, or one maximal ill-formed
+// run, which gives U+FFFD.
+char32_t TakeUtf8CodePoint(std::string_view& utf8);
+
 }  // namespace base
