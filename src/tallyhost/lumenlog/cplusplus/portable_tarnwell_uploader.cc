@@ -15,13 +15,17 @@ namespace {
 
 constexpr absl::Duration kDefaultWait = absl::Seconds(60);
 
+// No collector that works asks for more, and one answer must not stop uploads for good while the
+// store grows.
+constexpr absl::Duration kLongestWait = absl::Hours(24);
+
 // Longer time-outs would overflow the steady clock, and are as good as none.
 constexpr absl::Duration kLongestTimeout = absl::Hours(24 * 365 * 100);
 
 absl::Duration RequestedWait(const std::string& body) {
   wireless_torvik_lumen_lumenlog::LogResponse response;
   if (body.empty() || !response.ParseFromString(body)) return kDefaultWait;
-  return absl::Milliseconds(response.next_request_wait_millis());
+  return std::min(absl::Milliseconds(response.next_request_wait_millis()), kLongestWait);
 }
 
 absl::Status HttpError(int32_t status_code) {

@@ -24,8 +24,9 @@ using AuthTokenCallback = absl::AnyInvocable<std::string()>;
 // The status code and headers of a response, for the log.
 std::string FormatHttpResponse(const HttpResponse& response);
 
-// Posts a store's events to the collection service, and obeys the wait that each answer asks for:
-// until it has passed, the not-before gate is closed. Thread-safe if the token callback is.
+// Posts a store's events to the collection service, and obeys the wait that each answer asks for,
+// up to a day: until it has passed, the not-before gate is closed. Thread-safe if the token
+// callback is.
 class PortableTarnwellUploader {
  public:
   // The clock must outlive the uploader.

@@ -1,5 +1,7 @@
 #include "lumenlog/cplusplus/portable_tarnwell_uploader.h"
 
+#include <limits>
+
 #include "clock/fake_clock.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
@@ -53,6 +55,9 @@ TEST(PortableTarnwellUploader, OutcomeDecidesStatusRetentionAndWait) {
   } kCases[] = {
       {FakeHttpClient::Response(200, 5000), StatusCode::kOk, false, 5},
       {FakeHttpClient::Response(200, -1), StatusCode::kOk, false, 0},
+      {FakeHttpClient::Response(200, 90'000'000), StatusCode::kOk, false, 86'400},
+      {FakeHttpClient::Response(200, std::numeric_limits<int64_t>::max()), StatusCode::kOk, false,
+       86'400},
       {FakeHttpClient::Response(200, ""), StatusCode::kOk, false, 60},
       {FakeHttpClient::Response(200, "\xFF"), StatusCode::kOk, false, 60},
       {FakeHttpClient::Response(200, "\xF8\x07\x01"), StatusCode::kOk, false, 0},  // No wait field.
