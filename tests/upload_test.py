@@ -111,6 +111,16 @@ class Retention(UploadTestCase):
                 self.host.shutdown_recorder()
                 self.assertEqual(self.uploads(), [[[100]], [[100], [101]] if kept else [[101]]])
 
+    def test_an_answer_beyond_the_size_limit_is_not_read(self):
+        # Each pair of bytes asks for no wait, and so does any part of the body that ends between
+        # two of them.
+        self.start(Answer(body=b"\x08\x00" * (2**19 + 1)))
+        self.export(100)
+        self.export(101)
+        self.assertEqual(self.uploads(), [[[100]]])
+        self.assertIn("Not valid for uploading until: ", self.host.stderr)
+        self.assertIn("Dropped a response body of more than 1048576 bytes.", self.host.stderr)
+
     def test_batches_wait_for_a_collector_that_refuses_connections(self):
         self.start(listening=False)
         self.export(100)

@@ -1,6 +1,7 @@
 #include "vorn/base/worker_pool.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "vorn/base/logging.h"
 #include "vorn/port/platform.h"
@@ -41,13 +42,25 @@ void WorkerPool::ThreadLoop() {
     if (!stopping_) {
       work_.Wait();
       gate_.Wait();
-      worker_->DoWork();
+      DoWorkWithoutThrowing();
       gate_.Post();
     } else if (exit_) {
       return;
     } else {
       port::YieldThread();
     }
+  }
+}
+
+// An exception that left the thread would end the process, which is not ours. What a failed unit
+// means is for the worker to tell.
+void WorkerPool::DoWorkWithoutThrowing() {
+  try {
+    worker_->DoWork();
+  } catch (const std::exception& exception) {
+    VORN_LOG(kError) << "Exception in a unit of work: " << exception.what();
+  } catch (...) {
+    VORN_LOG(kError) << "Exception in a unit of work";
   }
 }
 

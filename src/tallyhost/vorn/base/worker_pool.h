@@ -21,7 +21,8 @@ class WorkerPool : public Allocatable {
   class Worker {
    public:
     // Runs one unit of work, on several threads at once. Stopping the pool causes up to one more
-    // call for each thread, so there may be nothing to do.
+    // call for each thread, so there may be nothing to do. An exception is logged, and the thread
+    // goes on with the next unit.
     virtual void DoWork() = 0;
     virtual std::string GetName() const = 0;
     virtual ~Worker() = default;
@@ -46,6 +47,7 @@ class WorkerPool : public Allocatable {
 
  private:
   void Stop() ABSL_EXCLUSIVE_LOCKS_REQUIRED(mu_);
+  void DoWorkWithoutThrowing();
 
   // The threads may still be running when the exit handlers do.
   const ReferentPtr<StaticDeleterDeleter> keep_singletons_ = StaticDeleterDeleter::GetInstance();

@@ -1,8 +1,10 @@
 #include "vorn/base/worker_pool.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <utility>
 
 namespace vorn::base {
@@ -63,6 +65,23 @@ TEST(WorkerPool, AllThreadsWorkAtOnceAfterGrowingAndShrinking) {
     for (int i = 0; i < size; ++i) ASSERT_TRUE(seated.Wait());
     for (int i = 0; i < size; ++i) dismissed.Post();
   }
+}
+
+TEST(WorkerPool, AUnitThatThrowsEndsNeitherItsThreadNorTheProcess) {
+  std::atomic<int> units = 0;
+  port::CountingSemaphore done;
+  FunctionWorker worker([&] {
+    if (units++ == 0) throw std::bad_alloc();
+    done.Post();
+  });
+  WorkerPool pool(&worker);
+  pool.Resize(1);
+  pool.Resume();
+  testing::internal::CaptureStderr();
+  Post(pool, 2);
+  ASSERT_TRUE(done.Wait());
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              testing::HasSubstr("Exception in a unit of work: std::bad_alloc"));
 }
 
 TEST(WorkerPool, StopsThreadsThatWereNeverResumed) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "absl/cleanup/cleanup.h"
 #include "vorn/net/abstractnetworkmanager.h"
 
 namespace vorn::net {
@@ -18,9 +19,13 @@ ActiveRequest::ActiveRequest(RequestId id, RequestUrl url, Callbacks callbacks,
 }
 
 void ActiveRequest::Answer(std::string body, const ResponseInfo& info) {
+  // A callback that throws is let go of all the same, so that whatever waits for it learns that it
+  // will not run again.
+  const absl::Cleanup answered = [this] {
+    callbacks_.on_response = nullptr;
+    unanswered_.reset();
+  };
   callbacks_.on_response(std::move(body), info);
-  callbacks_.on_response = nullptr;
-  unanswered_.reset();
 }
 
 }  // namespace vorn::net

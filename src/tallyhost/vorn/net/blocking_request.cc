@@ -1,16 +1,42 @@
 #include "vorn/net/blocking_request.h"
 
+#include <exception>
+#include <utility>
+
+#include "absl/cleanup/cleanup.h"
+#include "absl/strings/str_cat.h"
 #include "vorn/net/abstractnetworkmanager.h"
 
 namespace vorn::net {
 
 void BlockingRequest::Run() {
-  std::vector<std::string> header_lines;
-  RequestResult result = cancelled() ? RequestResult::Cancelled() : Perform(*active_, header_lines);
-  AbstractNetworkManager::Complete(*active_, std::move(result), std::move(header_lines));
   // This object lingers until the next purge, and the request must not count as alive till then.
-  active_.Reset();
-  finished_.Post();
+  // Even a callback that throws must leave the request finished, or cancelling all would wait for
+  // ever.
+  const absl::Cleanup finish = [this] {
+    active_.Reset();
+    finished_.Post();
+  };
+  std::vector<std::string> header_lines;
+  RequestResult result =
+      cancelled() ? RequestResult::Cancelled() : PerformWithoutThrowing(header_lines);
+  AbstractNetworkManager::Complete(*active_, std::move(result), std::move(header_lines));
+}
+
+// Memory may have run out while the body came in, and freeing it first leaves some for the answer.
+RequestResult BlockingRequest::PerformWithoutThrowing(std::vector<std::string>& header_lines) {
+  std::string cause;
+  try {
+    return Perform(*active_, header_lines);
+  } catch (const std::exception& exception) {
+    std::string().swap(active_->response_body());
+    std::vector<std::string>().swap(header_lines);
+    cause = exception.what();
+  } catch (...) {
+    std::string().swap(active_->response_body());
+    std::vector<std::string>().swap(header_lines);
+  }
+  return RequestResult::Failed(absl::StrCat("Status_Exception: ", cause), 0);
 }
 
 }  // namespace vorn::net

@@ -15,6 +15,7 @@ namespace vorn::net {
 class BlockingRequest : public base::Referent {
  public:
   // Performs the request unless it is cancelled, completes it and posts `finished`. Called once.
+  // If performing it throws, the request fails with "Status_Exception: " and the exception's text.
   void Run();
 
   // Takes effect between two blocking calls. Any thread may call it.
@@ -32,6 +33,8 @@ class BlockingRequest : public base::Referent {
   bool cancelled() const { return cancelled_; }
 
  private:
+  RequestResult PerformWithoutThrowing(std::vector<std::string>& header_lines);
+
   base::ReferentPtr<ActiveRequest> active_;
   std::atomic<bool> cancelled_ = false;
   port::CountingSemaphore finished_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -19,6 +20,10 @@ struct HttpRequest {
   // Not sent with GET.
   std::string body;
 };
+
+// Of a longer response body nothing is delivered: the response comes with its status and headers,
+// and an empty body. The answers of the log-collection service are some kilobytes at most.
+inline constexpr size_t kMaxResponseBodySize = 1 << 20;
 
 using ResponseCallback = absl::AnyInvocable<void(std::string body, const ResponseInfo& info)>;
 // For an implementation that can tell how an upload or a download is getting on.

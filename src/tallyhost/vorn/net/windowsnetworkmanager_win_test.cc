@@ -6,6 +6,8 @@
 
 #include <array>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 #include "absl/strings/escaping.h"
 #include "absl/synchronization/barrier.h"
@@ -31,6 +33,9 @@ using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using Connection = LoopbackServer::Connection;
+
+// Far beyond what any of the exchanges here takes.
+constexpr absl::Duration kPatience = absl::Seconds(60);
 
 // Swaps one WinINet function, for failures that no server can provoke.
 template <typename Function>
@@ -107,7 +112,8 @@ TEST_F(WindowsNetworkManagerTest, SendsTheBodyWithEveryMethodButGet) {
 
 TEST_F(WindowsNetworkManagerTest, ReadsWholeBodiesOfEveryFraming) {
   std::string large;
-  while (large.size() < 5'000'000) absl::StrAppend(&large, large.size(), ",");
+  while (large.size() < kMaxResponseBodySize) absl::StrAppend(&large, large.size(), ",");
+  large.resize(kMaxResponseBodySize);
   std::string gzipped;
   ASSERT_TRUE(absl::Base64Unescape("H4sIAAAAAAAAA8tIzcnJBwCGphA2BQAAAA==", &gzipped));
   const std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
@@ -123,6 +129,32 @@ TEST_F(WindowsNetworkManagerTest, ReadsWholeBodiesOfEveryFraming) {
     EXPECT_TRUE(reply->Await().ok()) << response.substr(0, 100);
     EXPECT_TRUE(reply->body == body) << response.substr(0, 100);
   }
+}
+
+TEST_F(WindowsNetworkManagerTest, ABodyBeyondTheLimitIsNeitherReadNorDelivered) {
+  const std::string large(kMaxResponseBodySize + 1, 'x');
+  for (const std::string& response :
+       {ResponseBytes(200, large), "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + large}) {
+    const auto reply = Exchange(response);
+    EXPECT_EQ(reply->Await(), RequestResult::Ok());
+    EXPECT_EQ(reply->body.size(), 0u);
+    EXPECT_TRUE(reply->info.headers);
+  }
+
+  absl::Notification hang_up;
+  const LoopbackServer endless([&](const Connection& connection) {
+    connection.Write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+    const std::string block(1 << 16, 'x');
+    while (!hang_up.HasBeenNotified() &&
+           send(connection.socket, block.data(), block.size(), 0) > 0) {
+    }
+  });
+  Reply reply;
+  const RequestId id = manager_->SendRequest(RequestUrl(endless.Url()), {}, reply.Callback());
+  if (!reply.AwaitFor(kPatience)) manager_->CancelRequest(id);
+  hang_up.Notify();
+  EXPECT_EQ(reply.Await(), RequestResult::Ok());
+  EXPECT_EQ(reply.body.size(), 0u);
 }
 
 TEST_F(WindowsNetworkManagerTest, OtherStatusesComeWithoutBodyOrHeaders) {
@@ -173,15 +205,28 @@ TEST_F(WindowsNetworkManagerTest, ABodyThatIsCutShortIsAFailure) {
             RequestResult::Failed("Status_DownloadFailed", ERROR_INTERNET_TIMEOUT));
 }
 
-TEST_F(WindowsNetworkManagerTest, CancellingEndsAnEndlessBody) {
-  absl::Notification streaming;
+TEST_F(WindowsNetworkManagerTest, AnExceptionFailsOnlyItsRequest) {
+  {
+    const ScopedImport throwing(__imp_InternetReadFile,
+                                [](auto...) -> BOOL { throw std::bad_alloc(); });
+    EXPECT_EQ(Exchange(ResponseBytes(200, "body"))->Await(),
+              RequestResult::Failed("Status_Exception: std::bad_alloc", 0));
+  }
+  const LoopbackServer server(
+      [](const Connection& connection) { connection.Write(ResponseBytes(200, "body")); });
+  manager_->SendRequest(RequestUrl(server.Url()), {},
+                        [](std::string, const ResponseInfo&) { throw std::runtime_error("late"); });
+  EXPECT_EQ(Fetch(server.Url())->body, "body");
+}
+
+TEST_F(WindowsNetworkManagerTest, CancellingEndsABodyThatIsComingIn) {
+  absl::Notification streaming, cancelled;
   const LoopbackServer server([&](const Connection& connection) {
-    connection.Write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
-    // More than the sockets' buffers hold, so the client has begun to read.
-    const std::string block(1 << 20, 'x');
-    for (int i = 0; send(connection.socket, block.data(), block.size(), 0) > 0; ++i) {
-      if (i == 16) streaming.Notify();
-    }
+    const std::string block(1000, 'x');
+    connection.Write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + block);
+    streaming.Notify();
+    cancelled.WaitForNotification();
+    connection.Write(block);
   });
   Reply reply;
   const RequestId id = manager_->SendRequest(RequestUrl(server.Url()), {}, reply.Callback());
@@ -189,6 +234,7 @@ TEST_F(WindowsNetworkManagerTest, CancellingEndsAnEndlessBody) {
   EXPECT_TRUE(manager_->CancelRequest(id));
   EXPECT_EQ(reply.Await(), RequestResult::Cancelled());
   EXPECT_EQ(reply.body.size(), 0u);
+  cancelled.Notify();
   manager_->CancelAllRequests();
 }
 

@@ -13,7 +13,8 @@ namespace vorn::net {
 
 // One request as a series of blocking WinINet calls. Only a response with a status from 200 to 206
 // comes with its body and header lines. A request is never sent with only some of its headers, and
-// a body that was cut short is a failure.
+// a body that was cut short is a failure. A body longer than kMaxResponseBodySize is read no
+// further and comes empty.
 class WininetHttpRequest : public BlockingRequest {
  public:
   // `connections` must live until the request has run.
@@ -30,6 +31,7 @@ class WininetHttpRequest : public BlockingRequest {
   RequestResult Send(const std::string& header_block);
   RequestResult Receive(std::string& body, std::vector<std::string>& header_lines);
   RequestResult ReadBody(uint32_t status, std::string& body);
+  RequestResult DropBody(std::string& body);
   RequestResult ReadHeaderLines(std::vector<std::string>& lines);
 
   HttpRequest request_;

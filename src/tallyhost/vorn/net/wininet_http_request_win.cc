@@ -10,6 +10,7 @@
 #include "absl/cleanup/cleanup.h"
 #include "absl/strings/str_cat.h"
 #include "absl/strings/str_split.h"
+#include "vorn/base/logging.h"
 #include "vorn/net/header_block.h"
 #include "vorn/net/wininet_error.h"
 #include "vorn/net/wininet_http_request.h"
@@ -121,21 +122,32 @@ RequestResult WininetHttpRequest::Receive(std::string& body,
 
 RequestResult WininetHttpRequest::ReadBody(uint32_t status, std::string& body) {
   const std::optional<DWORD> length = QueryNumber(handle_, HTTP_QUERY_CONTENT_LENGTH);
+  if (length > kMaxResponseBodySize && LengthIsBinding(handle_, status)) return DropBody(body);
   const DWORD chunk_size =
       std::clamp(length.value_or(kMaxChunkSize), kMinBufferSize, kMaxChunkSize);
   const auto chunk = std::make_unique_for_overwrite<char[]>(chunk_size);
   DWORD count = 0;
   do {
     if (cancelled()) return RequestResult::Cancelled();
-    if (!InternetReadFile(handle_.get(), chunk.get(), chunk_size, &count)) {
+    // One byte beyond the limit shows that the body is too long.
+    const DWORD wanted = std::min<size_t>(chunk_size, kMaxResponseBodySize + 1 - body.size());
+    if (!InternetReadFile(handle_.get(), chunk.get(), wanted, &count)) {
       return DownloadFailed(GetLastError());
     }
     body.append(chunk.get(), count);
+    if (body.size() > kMaxResponseBodySize) return DropBody(body);
   } while (count != 0);
   // WinINet takes a connection that is closed early for the end of the body.
   if (body.size() < length.value_or(0) && LengthIsBinding(handle_, status)) {
     return DownloadFailed(ERROR_INTERNET_CONNECTION_ABORTED);
   }
+  return RequestResult::Ok();
+}
+
+RequestResult WininetHttpRequest::DropBody(std::string& body) {
+  VORN_LOG(kWarning) << "Dropped a response body of more than " << kMaxResponseBodySize
+                     << " bytes.";
+  std::string().swap(body);
   return RequestResult::Ok();
 }
 

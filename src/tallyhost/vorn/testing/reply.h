@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "absl/synchronization/notification.h"
+#include "absl/time/time.h"
 #include "vorn/net/network_interface.h"
 
 namespace vorn::net {
@@ -33,6 +34,11 @@ class Reply {
   RequestResult Await() const {
     arrived_.WaitForNotification();
     return info;
+  }
+
+  // False if no answer came within `patience`.
+  bool AwaitFor(absl::Duration patience) const {
+    return arrived_.WaitForNotificationWithTimeout(patience);
   }
 
   std::string body;
