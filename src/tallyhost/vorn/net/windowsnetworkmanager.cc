@@ -5,8 +5,10 @@
 
 namespace vorn::net {
 
-WindowsNetworkManager::WindowsNetworkManager()
-    : session_handle_(OpenWininetSession()), connections_(session_handle_.get()) {
+WindowsNetworkManager::WindowsNetworkManager(const WininetTimeouts& timeouts)
+    : timeouts_(timeouts),
+      session_handle_(OpenWininetSession(timeouts_)),
+      connections_(session_handle_.get()) {
   // NOLINTNEXTLINE(modernize-use-nullptr): the expression is the text of the log line.
   VORN_CHECK(session_handle_ != 0, "Couldn't open a WININET session.");
 }
@@ -15,7 +17,7 @@ WindowsNetworkManager::~WindowsNetworkManager() { StopWorkers(); }
 
 PooledNetworkManager::BlockingRequestPtr WindowsNetworkManager::CreateRequest(
     const ActiveRequestPtr& active, const HttpRequest& request) {
-  return base::MakeReferent<WininetHttpRequest>(nullptr, active, request, connections_);
+  return base::MakeReferent<WininetHttpRequest>(nullptr, active, request, connections_, timeouts_);
 }
 
 }  // namespace vorn::net

@@ -11,7 +11,8 @@ namespace vorn::net {
 // The manager over a WinINet session of its own. Failing to open the session is fatal.
 class WindowsNetworkManager : public PooledNetworkManager {
  public:
-  WindowsNetworkManager();
+  // Hosts get the default time-outs, through CreatePlatformNetworkManager; only tests shorten them.
+  explicit WindowsNetworkManager(const WininetTimeouts& timeouts = {});
   ~WindowsNetworkManager() override;
 
   std::string GetName() const override { return "WindowsNetworkManager"; }
@@ -20,6 +21,7 @@ class WindowsNetworkManager : public PooledNetworkManager {
   BlockingRequestPtr CreateRequest(const ActiveRequestPtr& active,
                                    const HttpRequest& request) override;
 
+  const WininetTimeouts timeouts_;
   const WininetHandle session_handle_;
   WininetConnectionCache connections_;
 };

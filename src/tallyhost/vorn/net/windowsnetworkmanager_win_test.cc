@@ -9,9 +9,11 @@
 #include <new>
 #include <stdexcept>
 
+#include "absl/cleanup/cleanup.h"
 #include "absl/strings/escaping.h"
 #include "absl/synchronization/barrier.h"
 #include "vorn/net/platform_network_manager.h"
+#include "vorn/net/windowsnetworkmanager.h"
 #include "vorn/net/wininet_connection_cache.h"
 #include "vorn/testing/loopback_server_win.h"
 #include "vorn/testing/reply.h"
@@ -252,6 +254,43 @@ TEST_F(WindowsNetworkManagerTest, KeepsTwentyRequestsInFlight) {
     EXPECT_EQ(replies[i].Await(), RequestResult::Ok());
     EXPECT_THAT(replies[i].body, StartsWith(absl::StrCat("GET /", i, " ")));
   }
+}
+
+TEST(WindowsNetworkManagerTimeouts, EndEveryRequestThatAServerHoldsUp) {
+  constexpr WininetTimeouts kShort = {.connect = absl::Seconds(5), .transfer = absl::Seconds(1)};
+  const auto manager = base::MakeReferent<WindowsNetworkManager>(nullptr, kShort);
+  const auto fetch = [&](const std::string& url, const HttpRequest& request = {}) {
+    Reply reply;
+    const RequestId id = manager->SendRequest(RequestUrl(url), request, reply.Callback());
+    if (!reply.AwaitFor(kPatience)) {
+      ADD_FAILURE() << "Still waiting for " << url;
+      // Calls back now. The worker goes on until the server hangs up.
+      manager->CancelRequest(id);
+    }
+    return RequestResult(reply.Await());
+  };
+  // Wine reports a receive that timed out as an aborted connection, and a send by the socket's
+  // code.
+  const RequestResult receive_timed_out =
+      RequestResult::Failed("Status_ConnectFailed: 12030", ERROR_INTERNET_CONNECTION_ABORTED);
+  const RequestResult send_timed_out =
+      RequestResult::Failed("Status_ConnectFailed: 10060", WSAETIMEDOUT);
+
+  absl::Notification hang_up;
+  const LoopbackServer silent([&](const Connection&) { hang_up.WaitForNotification(); });
+  const LoopbackServer no_content([&](const Connection& connection) {
+    connection.Write("HTTP/1.1 204 No Content\r\nContent-Length: 9\r\n\r\nleft over");
+    hang_up.WaitForNotification();
+  });
+  const LoopbackServer deaf(nullptr);
+  const absl::Cleanup release = [&] { hang_up.Notify(); };
+
+  EXPECT_EQ(fetch(silent.Url()), receive_timed_out);
+  // The kept connection still holds the body, which it takes for the start of the next response.
+  EXPECT_EQ(fetch(no_content.Url()), RequestResult::Http(204));
+  EXPECT_EQ(fetch(no_content.Url()), receive_timed_out);
+  // More than the sockets' buffers take.
+  EXPECT_EQ(fetch(deaf.Url(), {HttpMethod::kPost, {}, std::string(64 << 20, 'x')}), send_timed_out);
 }
 
 TEST(WindowsNetworkManagerDeathTest, NeedsASession) {

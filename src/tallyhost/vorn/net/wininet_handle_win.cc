@@ -2,23 +2,35 @@
 
 #include <wininet.h>
 
+#include <algorithm>
+
 #include "vorn/net/wininet_handle.h"
 
 namespace vorn::net {
+namespace {
+
+uint32_t Milliseconds(absl::Duration timeout) {
+  return static_cast<uint32_t>(
+      std::clamp<int64_t>(absl::ToInt64Milliseconds(timeout), 0, UINT32_MAX));
+}
+
+}  // namespace
 
 void WininetHandleCloser::operator()(void* handle) const { InternetCloseHandle(handle); }
 
-WininetHandle OpenWininetSession() {
-  constexpr uint32_t kConnectTimeoutMs = 30'000;
-  constexpr uint32_t kTransferTimeoutMs = 300'000;
+WininetHandle OpenWininetSession(const WininetTimeouts& timeouts) {
   WininetHandle session(
       InternetOpenA("Vorn Network Agent", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   // Options set on a null handle would become the defaults of the whole process.
   if (!session) return nullptr;
-  SetWininetOption(session, INTERNET_OPTION_CONNECT_TIMEOUT, kConnectTimeoutMs);
-  SetWininetOption(session, INTERNET_OPTION_SEND_TIMEOUT, kTransferTimeoutMs);
-  SetWininetOption(session, INTERNET_OPTION_RECEIVE_TIMEOUT, kTransferTimeoutMs);
+  SetWininetTimeouts(session, timeouts);
   return session;
+}
+
+void SetWininetTimeouts(const WininetHandle& handle, const WininetTimeouts& timeouts) {
+  SetWininetOption(handle, INTERNET_OPTION_CONNECT_TIMEOUT, Milliseconds(timeouts.connect));
+  SetWininetOption(handle, INTERNET_OPTION_SEND_TIMEOUT, Milliseconds(timeouts.transfer));
+  SetWininetOption(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, Milliseconds(timeouts.transfer));
 }
 
 bool SetWininetOption(const WininetHandle& handle, uint32_t option, uint32_t value) {

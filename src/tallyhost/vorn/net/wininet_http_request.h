@@ -19,10 +19,11 @@ class WininetHttpRequest : public BlockingRequest {
  public:
   // `connections` must live until the request has run.
   WininetHttpRequest(base::ReferentPtr<ActiveRequest> active, HttpRequest request,
-                     WininetConnectionCache& connections)
+                     WininetConnectionCache& connections, const WininetTimeouts& timeouts)
       : BlockingRequest(std::move(active)),
         request_(std::move(request)),
-        connections_(connections) {}
+        connections_(connections),
+        timeouts_(timeouts) {}
 
  private:
   RequestResult Perform(ActiveRequest& active, std::vector<std::string>& header_lines) override;
@@ -36,6 +37,7 @@ class WininetHttpRequest : public BlockingRequest {
 
   HttpRequest request_;
   WininetConnectionCache& connections_;
+  const WininetTimeouts timeouts_;
   WininetHandle handle_;
 };
 

@@ -94,7 +94,9 @@ RequestResult WininetHttpRequest::Open(const WininetConnection& connection, cons
   const std::string object_name = ObjectNameOf(url);
   handle_.reset(HttpOpenRequestA(connection.handle(), VerbOf(request_.method), object_name.c_str(),
                                  nullptr, nullptr, nullptr, flags, 0));
-  return handle_ ? RequestResult::Ok() : LastWininetFailure();
+  if (!handle_) return LastWininetFailure();
+  SetWininetTimeouts(handle_, timeouts_);
+  return RequestResult::Ok();
 }
 
 RequestResult WininetHttpRequest::Send(const std::string& header_block) {

@@ -27,6 +27,7 @@ class LoopbackServer {
   };
   using Handler = std::function<void(const Connection&)>;
 
+  // Without a handler connections wait in the backlog, and nothing is read from them.
   explicit LoopbackServer(Handler handler) : handler_(std::move(handler)) {
     WSADATA data;
     CHECK_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
@@ -37,13 +38,13 @@ class LoopbackServer {
     CHECK_EQ(bind(listener_, address(), size), 0);
     CHECK_EQ(getsockname(listener_, address(), &size), 0);
     CHECK_EQ(listen(listener_, SOMAXCONN), 0);
-    acceptor_ = std::thread([this] { Accept(); });
+    if (handler_) acceptor_ = std::thread([this] { Accept(); });
   }
 
-  // Waits for the handlers.
+  // Waits for the handlers, and resets the connections in the backlog.
   ~LoopbackServer() {
     closesocket(listener_);
-    acceptor_.join();
+    if (acceptor_.joinable()) acceptor_.join();
   }
 
   std::string Url(std::string_view path = "/") const {
