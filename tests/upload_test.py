@@ -111,6 +111,18 @@ class Retention(UploadTestCase):
                 self.host.shutdown_recorder()
                 self.assertEqual(self.uploads(), [[[100]], [[100], [101]] if kept else [[101]]])
 
+    def test_a_redirect_is_not_followed_and_keeps_the_batch(self):
+        for status in (300, 301, 302, 303, 307, 308):
+            with self.subTest(status):
+                elsewhere = self.enterContext(Collector(secure=False))
+                self.start(Answer(status=status, headers={"Location": elsewhere.url}))
+                self.host.set_oauth_token("secret")
+                self.export(100)
+                self.host.add_instant_event(101)
+                self.host.shutdown_recorder()
+                self.assertEqual(self.uploads(), [[[100]], [[100], [101]]])
+                self.assertEqual(elsewhere.connections, 0)
+
     def test_an_answer_beyond_the_size_limit_is_not_read(self):
         # Each pair of bytes asks for no wait, and so does any part of the body that ends between
         # two of them.

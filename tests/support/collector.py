@@ -29,6 +29,8 @@ class Answer:
     cut_short: bool = False
     # Resets the connection in place of an answer.
     reset: bool = False
+    # Further header lines, by name.
+    headers: dict[str, str] = dataclasses.field(default_factory=dict)
 
 
 @dataclasses.dataclass
@@ -70,18 +72,23 @@ class Collector:
 
     Requests get the queued `answers` in turn and after those `default_answer()`. The port is ours
     from the start, but with `listening=False` it refuses connections until `listen` is called.
+    With `secure=False` it speaks plain HTTP.
     """
 
-    def __init__(self, *answers, trusted=True, listening=True):
+    def __init__(self, *answers, trusted=True, listening=True, secure=True):
         self.answers = collections.deque(answers)
         self.default_answer = Answer
         self.requests = []
+        # Of any kind, whole or not.
+        self.connections = 0
         self._arrived = threading.Condition()
         self._listen_on_entry = listening
         self._thread = None
         self._server = _Server(self)
-        self.present_certificate(trusted)
+        if secure:
+            self.present_certificate(trusted)
         self.host = f"localhost:{self._server.server_port}"
+        self.url = f"{'https' if secure else 'http'}://{self.host}/log?hasfast=true"
         # The environment in which a host uploads to us.
         self.settings = {"TALLYHOST_LOG_HOST": self.host, "FAULTWARDEN_UPLOAD_HOST": self.host}
 
@@ -135,9 +142,13 @@ class _Server(http.server.ThreadingHTTPServer):
         self.server_bind()
 
     def finish_request(self, request, client_address):
+        with self.collector._arrived:
+            self.collector.connections += 1
         # Clients that distrust us, give up or crash are part of the tests.
         try:
             request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            if not self.tls:
+                return super().finish_request(request, client_address)
             with self.tls.wrap_socket(request, server_side=True) as connection:
                 super().finish_request(connection, client_address)
         except (OSError, EOFError):
@@ -157,6 +168,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             return
         body = self._usual_body(number, answer) if answer.body is None else answer.body
         self.send_response(answer.status)
+        for name, value in answer.headers.items():
+            self.send_header(name, value)
         self.send_header("Content-Length", str(len(body) + (100 if answer.cut_short else 0)))
         self.end_headers()
         self.wfile.write(body)

@@ -8,7 +8,8 @@
 
 namespace vorn::net {
 
-// The manager over a WinINet session of its own. Failing to open the session is fatal.
+// The manager over a WinINet session of its own. Failing to open the session is fatal. Redirects
+// are not followed: a response from 300 to 399 is handed back as it is.
 class WindowsNetworkManager : public PooledNetworkManager {
  public:
   // Hosts get the default time-outs, through CreatePlatformNetworkManager; only tests shorten them.

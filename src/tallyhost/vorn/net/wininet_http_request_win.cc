@@ -88,8 +88,11 @@ RequestResult WininetHttpRequest::Perform(ActiveRequest& active,
 }
 
 RequestResult WininetHttpRequest::Open(const WininetConnection& connection, const RequestUrl& url) {
+  // A redirect would take the body and its credentials wherever the server says, plain HTTP
+  // included.
   const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
                       INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_NO_UI |
+                      INTERNET_FLAG_NO_AUTO_REDIRECT |
                       (connection.secure() ? INTERNET_FLAG_SECURE : 0);
   const std::string object_name = ObjectNameOf(url);
   handle_.reset(HttpOpenRequestA(connection.handle(), VerbOf(request_.method), object_name.c_str(),
