@@ -154,14 +154,23 @@ static void AddRange(const char* text, size_t size) {
   Say(add_memory_range(bytes, size) ? (uintptr_t)bytes : 0);
 }
 
+// The pipe's first instance counts as this process's, which created it, so both instances are taken
+// at once and the other one names the handler.
 static void SayHandlerId(void) {
   char name[261];
   get_ipc_pipename(name);
-  WaitNamedPipeA(name, NMPWAIT_WAIT_FOREVER);
-  const HANDLE pipe = CreateFileA(name, GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+  HANDLE pipes[2];
   ULONG id = 0;
-  GetNamedPipeServerProcessId(pipe, &id);
-  CloseHandle(pipe);
+  for (int i = 0; i < 2; ++i) {
+    do {
+      pipes[i] = CreateFileA(name, GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    } while (pipes[i] == INVALID_HANDLE_VALUE && WaitNamedPipeA(name, NMPWAIT_WAIT_FOREVER));
+    ULONG server = 0;
+    if (GetNamedPipeServerProcessId(pipes[i], &server) && server != GetCurrentProcessId()) {
+      id = server;
+    }
+  }
+  for (int i = 0; i < 2; ++i) CloseHandle(pipes[i]);
   Say(id);
 }
 
