@@ -42,7 +42,8 @@ extern "C" {
  * other null string fails the call.
  *
  * A later registration replaces this one and drops its annotations and memory ranges. If the
- * handler could not be run, a crash ends the process with code 0xFFFF7001 and no report.
+ * handler could not be run, or has ended since, a crash ends the process at once with code
+ * 0xFFFF7001 and no report.
  *
  * The environment variable FAULTWARDEN_UPLOAD_HOST ("host" or "host:port") overrides the upload
  * host that the library was built with. If it is no host, reports stay on disk.
@@ -60,7 +61,8 @@ FAULTWARDEN_API bool register_crash_handler_with_version(const char* product, co
 
 /* Registers with the handler that another process started, whose get_ipc_pipe_name gave
  * `pipe_name`. Waits for as long as that handler is busy. Reports go to that handler's folder;
- * `product` names the one that get_client_id and dump_status read. */
+ * `product` names the one that get_client_id and dump_status read. Once that handler has ended, a
+ * crash ends the process at once with code 0xFFFF7001 and no report. */
 FAULTWARDEN_API bool attach_existing_crash_handler_with_version(const char* pipe_name,
                                                                 const char* product,
                                                                 const char* version);
@@ -110,8 +112,8 @@ FAULTWARDEN_API void get_ipc_pipename(char* buffer);
  * Writes nothing and returns false if the reports cannot be read. */
 FAULTWARDEN_API bool dump_status(int32_t* pending, int32_t* uploaded, int32_t* skipped);
 
-/* Reports the calling thread as if it had crashed, and returns once the dump is written. Other
- * calls into the library wait until then. */
+/* Reports the calling thread as if it had crashed, and returns once the dump is written, or, with
+ * an error in the log, once the handler has ended. Other calls into the library wait until then. */
 FAULTWARDEN_API void send_simulated_crash_report(void);
 
 /* Appends the C runtime's standard error, and with it this library's log, to the file `file_name`

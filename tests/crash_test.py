@@ -362,6 +362,35 @@ class KilledHandler(CrashTestCase):
         self.assertEqual(self.status(), {"pending": 0, "uploaded": 2, "skipped": 0})
 
 
+class DeadHandler(CrashTestCase):
+    def test_its_hosts_wait_no_longer_once_it_has_ended(self):
+        starter = self.start()
+        attached = self.attach_to(starter)
+        # With the index locked the handler can write dumps but file no report, so it never answers.
+        lock = self.observer.number("lock_file", wine.windows_path(self.database.path / "metadata"))
+        for host in starter, attached:
+            host.send("simulate")
+        # A dump can be deleted once the handler has closed it. Before that the handler may still
+        # hold the host's threads suspended, and its death would leave them so.
+        deleted = set()
+        deadline = time.monotonic() + wine.PATIENCE_SECONDS
+        while len(deleted) < 2:
+            self.assertLess(time.monotonic(), deadline)
+            for file in self.database.dump_files():
+                if self.observer.number("delete_file", wine.windows_path(file)):
+                    deleted.add(file)
+        starter.handler.kill()
+        self.observer.ask("close", lock)
+
+        for host in starter, attached:
+            self.assertEqual(host.read_line(), "")
+            host.ask("simulate")
+            self.assertEqual(host.stderr.count("crash server has exited, no dump captured"), 2)
+            self.crash(host, "null", NOT_REPORTED)
+            self.assertIn("crash server has exited, self-terminating", host.stderr)
+        self.assertEqual(self.database.reports(), [])
+
+
 class ManyCrashes(CrashTestCase):
     collector_is_up = False
 

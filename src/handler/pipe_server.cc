@@ -96,7 +96,11 @@ void PipeServer::ServeConnection(HANDLE pipe) {
 std::optional<ServerToClientMessage> PipeServer::Answer(HANDLE pipe,
                                                         const ClientToServerMessage& request) {
   ServerToClientMessage reply;
-  if (request.type == ClientToServerMessage::Type::kPing) return reply;
+  // A client that attached waits on this process, so that it stops waiting for a dead handler.
+  if (request.type == ClientToServerMessage::Type::kPing) {
+    reply.crash_request_event = GetCurrentProcessId();
+    return reply;
+  }
   if (request.type != ClientToServerMessage::Type::kRegister ||
       request.version != ClientToServerMessage::kVersion) {
     LOG_WARNING() << "refusing a request of an unknown type or version";

@@ -99,6 +99,15 @@ TEST_F(PipeServerTest, GivesARegisteredClientThreeAutoResetEvents) {
   }
 }
 
+TEST_F(PipeServerTest, NamesItsProcessInTheAnswerToAPing) {
+  Serve();
+  ScopedKernelHANDLE process;
+  ASSERT_TRUE(PingCrashHandlerServer(name_, &process));
+  EXPECT_EQ(GetProcessId(process.get()), GetCurrentProcessId());
+  EXPECT_TRUE(PingCrashHandlerServer(name_, nullptr));
+  EXPECT_TRUE(TakeClients().empty());
+}
+
 TEST_F(PipeServerTest, RefusesARegistrationInTheNameOfAnotherProcess) {
   wchar_t command[] = L"cmd.exe";
   STARTUPINFOW startup = {};

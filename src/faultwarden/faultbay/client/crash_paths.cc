@@ -26,6 +26,7 @@ constexpr DWORD kCrashDumpTimeoutMs = 60'000;
 
 std::atomic<HandlerStartState> g_handler_start_state = HandlerStartState::kUnknown;
 std::atomic<HANDLE> g_crash_request_event = INVALID_HANDLE_VALUE;
+std::atomic<HANDLE> g_handler_process = nullptr;
 std::atomic<int32_t> g_crashed = 0;
 std::atomic<base::CriticalSectionLock*> g_non_crash_dump_lock = nullptr;
 
@@ -73,6 +74,32 @@ void Publish(const EXCEPTION_POINTERS* pointers, ExceptionInformationBlock& bloc
   block.exception_pointers = AddressOf(pointers);
 }
 
+// Returns whether the handler's process ended within `milliseconds`. Without one to wait on, just
+// waits.
+bool AwaitHandlerExit(DWORD milliseconds) {
+  const HANDLE process = g_handler_process;
+  const DWORD result =
+      process == nullptr ? WAIT_FAILED : WaitForSingleObject(process, milliseconds);
+  if (result == WAIT_FAILED) Sleep(milliseconds);
+  return result == WAIT_OBJECT_0;
+}
+
+// Waits for `completed`, or until `handler`, unless it is null, has ended.
+void AwaitDumpCompletion(HANDLE completed, HANDLE handler) {
+  const HANDLE signals[] = {completed, handler};
+  const DWORD count = handler == nullptr ? 1 : 2;
+  // Of both, the first wins: a handler may end right after it has answered.
+  switch (WaitForMultipleObjects(count, signals, FALSE, INFINITE)) {
+    case WAIT_OBJECT_0:
+      break;
+    case WAIT_OBJECT_0 + 1:
+      LOG_ERROR() << "crash server has exited, no dump captured";
+      break;
+    default:
+      LOG_LAST_ERROR() << "WaitForMultipleObjects";
+  }
+}
+
 void EndWithoutDump(const char* reason) {
   logging::LogErrorAfterCrash(__FILE__, __LINE__, reason);
   TerminateProcess(GetCurrentProcess(), kCrashNotReportedExitCode);
@@ -91,8 +118,11 @@ LONG WINAPI UnhandledExceptionHandler(EXCEPTION_POINTERS* pointers) {
   SetEvent(g_crash_request_event);
 
   // The handler ends the process once the dump is written.
-  Sleep(kCrashDumpTimeoutMs);
-  EndWithoutDump("crash server did not respond, self-terminating");
+  if (AwaitHandlerExit(kCrashDumpTimeoutMs)) {
+    EndWithoutDump("crash server has exited, self-terminating");
+  } else {
+    EndWithoutDump("crash server did not respond, self-terminating");
+  }
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -126,6 +156,8 @@ ClientAddresses PrepareForHandler() {
           AddressOf(&g_debug_critical_section)};
 }
 
+void SetHandlerProcess(HANDLE process) { g_handler_process = process; }
+
 void SetDumpEvents(const DumpEvents& events) {
   g_wer_record.dump_request_event = events.dump_request;
   g_wer_record.dump_completed_event = events.dump_completed;
@@ -154,6 +186,7 @@ void FaultbayClient::DumpWithoutCrash(const CONTEXT& context) {
   lock->Acquire();
   const HANDLE request = g_wer_record.dump_request_event;
   const HANDLE completed = g_wer_record.dump_completed_event;
+  const HANDLE handler = g_handler_process;
 
   EXCEPTION_RECORD record = MakeExceptionRecord(kSimulatedExceptionCode, 0, context);
   const EXCEPTION_POINTERS pointers = {&record, const_cast<CONTEXT*>(&context)};
@@ -161,9 +194,7 @@ void FaultbayClient::DumpWithoutCrash(const CONTEXT& context) {
 
   g_wer_record.dump_in_progress = 1;
   if (!SetEvent(request)) LOG_LAST_ERROR() << "SetEvent";
-  if (WaitForSingleObject(completed, INFINITE) != WAIT_OBJECT_0) {
-    LOG_LAST_ERROR() << "WaitForSingleObject";
-  }
+  AwaitDumpCompletion(completed, handler);
   g_wer_record.dump_in_progress = 0;
   lock->Release();
 }

@@ -20,6 +20,10 @@ ClientAddresses PrepareForHandler();
 // since another thread may be about to use them. Requires PrepareForHandler.
 void SetDumpEvents(const DumpEvents& events);
 
+// Has later waits for the handler end once `process` has ended; null leaves them unlimited. It is
+// never closed, like the events.
+void SetHandlerProcess(HANDLE process);
+
 // Routes unhandled exceptions, abort() and heap corruption to the handler: the first two for good,
 // the last for as long as the result lives.
 [[nodiscard]] ScopedVectoredExceptionRegistration InstallCrashPaths();

@@ -41,10 +41,13 @@ bool FaultbayClient::StartHandler(const base::FilePath& handler, const base::Fil
   if (events) internal::SetDumpEvents(*events);
   vectored_handler_ = internal::InstallCrashPaths();
 
+  ScopedKernelHANDLE handler_process;
   const bool started =
-      events && internal::StartHandlerProcess({handler, database, metrics_directory, url,
-                                               annotations, arguments, attachments, pipe_name_,
-                                               std::move(pipe), *events, addresses});
+      events && internal::StartHandlerProcess(
+                    {handler, database, metrics_directory, url, annotations, arguments, attachments,
+                     pipe_name_, std::move(pipe), *events, addresses},
+                    &handler_process);
+  if (started) internal::SetHandlerProcess(handler_process.release());
   internal::SetHandlerStartState(started ? HandlerStartState::kStarted
                                          : HandlerStartState::kFailed);
   // During a second start dumps are requested through the new events, from a handler that now
@@ -59,10 +62,14 @@ bool FaultbayClient::ConnectToHandlerPipe(const std::wstring& pipe_name) {
                                          .version = ClientToServerMessage::kVersion,
                                          .client_process_id = GetCurrentProcessId(),
                                          .addresses = internal::PrepareForHandler()};
+  // Learnt first, from a handler that is still there if the registration succeeds.
+  ScopedKernelHANDLE handler_process;
+  if (!PingCrashHandlerServer(pipe_name, &handler_process)) return false;
   ServerToClientMessage reply;
   if (!SendToCrashHandlerServer(pipe_name, request, &reply)) return false;
 
   // The events come first: a crash may use them from the moment the state says so.
+  internal::SetHandlerProcess(handler_process.release());
   internal::SetDumpEvents({DecodeHandle(reply.crash_request_event),
                            DecodeHandle(reply.dump_request_event),
                            DecodeHandle(reply.dump_completed_event)});

@@ -23,7 +23,8 @@ class FaultbayClient {
   // kCrashNotReportedExitCode. Calling this with the loader lock held is fatal.
   //
   // Empty paths and an empty `url` are left off the handler's command line; `arguments` go on it as
-  // they are. The handler is never restarted and the start always blocks, whatever the flags say.
+  // they are. A line that could exceed what Windows allows fails the start before the handler runs.
+  // The handler is never restarted and the start always blocks, whatever the flags say.
   bool StartHandler(const base::FilePath& handler, const base::FilePath& database,
                     const base::FilePath& metrics_directory, const std::string& url,
                     const std::map<std::string, std::string>& annotations,
@@ -38,7 +39,8 @@ class FaultbayClient {
   std::wstring HandlerPipeName() const { return pipe_name_; }
 
   // Has the handler write a dump that shows the calling thread at `context`, and waits for it
-  // without limit. Logs and returns when there is no handler.
+  // without limit while the handler's process lives. Logs and returns when there is no handler, or
+  // once it has ended. A crash, too, ends the process at once when the handler has ended.
   static void DumpWithoutCrash(const CONTEXT& context);
 
   // Asks the system's error-reporting service to hand crashes that escape the crash paths to the

@@ -110,11 +110,16 @@ TEST_F(FaultbayClientDeathTest, ACrashInTheMidstOfAnAttachReachesTheHandler) {
     std::thread handler([&] {
       ClientToServerMessage request;
       const HANDLE event = NewEvent();
-      const ServerToClientMessage reply = {.crash_request_event = EncodeHandle(event)};
-      DWORD size;
-      ConnectNamedPipe(pipe.get(), nullptr);
-      ::ReadFile(pipe.get(), &request, sizeof(request), &size, nullptr);
-      WriteFile(pipe.get(), &reply, sizeof(reply), &size, nullptr);
+      // A ping, which learns the handler's process, comes first.
+      for (const uint32_t answer : {uint32_t{GetCurrentProcessId()}, EncodeHandle(event)}) {
+        const ServerToClientMessage reply = {.crash_request_event = answer};
+        DWORD size;
+        ConnectNamedPipe(pipe.get(), nullptr);
+        ::ReadFile(pipe.get(), &request, sizeof(request), &size, nullptr);
+        WriteFile(pipe.get(), &reply, sizeof(reply), &size, nullptr);
+        FlushFileBuffers(pipe.get());
+        DisconnectNamedPipe(pipe.get());
+      }
       ExitOnCrashRequest(event, request.addresses.crash_information);
     });
     // This call directly follows the one that installs the filter.
@@ -178,6 +183,36 @@ TEST_F(FaultbayClientDeathTest, ASecondStartWithoutEventsLeavesADumpToTheWorking
     std::_Exit(AwaitDumpReturn(10'000) ? 0 : 3);
   };
   EXPECT_EXIT(request(), ExitedWithCode(0), "");
+}
+
+// A process that has ended.
+HANDLE EndedProcess() {
+  wchar_t command[] = L"cmd.exe /c exit";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION child;
+  if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &child)) {
+    std::_Exit(2);
+  }
+  CloseHandle(child.hThread);
+  WaitForSingleObject(child.hProcess, INFINITE);
+  return child.hProcess;
+}
+
+TEST_F(FaultbayClientDeathTest, NeitherADumpNorACrashWaitsForAHandlerThatHasEnded) {
+  const auto crash = [] {
+    internal::PrepareForHandler();
+    internal::SetDumpEvents({NewEvent(), NewEvent(), NewEvent()});
+    internal::SetHandlerProcess(EndedProcess());
+    internal::SetHandlerStartState(internal::HandlerStartState::kStarted);
+    const auto registration = internal::InstallCrashPaths();
+    FaultbayClient::DumpWithoutCrash({});
+    Crash();
+  };
+  EXPECT_EXIT(crash(), ExitedWithCode(kCrashNotReportedExitCode),
+              AllOf(HasSubstr("] crash server has exited, no dump captured"),
+                    HasSubstr("crash server has exited, self-terminating")));
 }
 
 TEST_F(FaultbayClientDeathTest, ACrashGivesASilentHandlerOneMinute) {

@@ -55,7 +55,8 @@ std::wstring BuildHandlerCommandLine(const BackgroundHandlerStartThreadData& dat
   return line;
 }
 
-bool StartHandlerProcess(BackgroundHandlerStartThreadData data) {
+bool StartHandlerProcess(BackgroundHandlerStartThreadData data,
+                         ScopedKernelHANDLE* handler_process) {
   CHECK(!IsThreadInLoaderLock());
 
   const ScopedKernelHANDLE self(
@@ -67,18 +68,15 @@ bool StartHandlerProcess(BackgroundHandlerStartThreadData data) {
 
   const InitialClientData client = {data.events, data.first_pipe_instance.get(), self.get(),
                                     data.addresses};
-  if (!StartChildProcess(
-          data.handler, BuildHandlerCommandLine(data, client),
-          {client.events.crash_request, client.events.dump_request, client.events.dump_completed,
-           client.first_pipe_instance, client.client_process})) {
-    return false;
-  }
+  *handler_process = StartChildProcess(
+      data.handler, BuildHandlerCommandLine(data, client),
+      {client.events.crash_request, client.events.dump_request, client.events.dump_completed,
+       client.first_pipe_instance, client.client_process});
+  if (!handler_process->is_valid()) return false;
 
   // With the handler's copy the only one left, its death breaks the pipe and fails the ping.
   data.first_pipe_instance.reset();
-  ServerToClientMessage reply;
-  return SendToCrashHandlerServer(data.pipe_name, {.type = ClientToServerMessage::Type::kPing},
-                                  &reply);
+  return PingCrashHandlerServer(data.pipe_name, nullptr);
 }
 
 }  // namespace faultbay::internal

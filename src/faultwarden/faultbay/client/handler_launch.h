@@ -35,7 +35,9 @@ std::wstring BuildHandlerCommandLine(const BackgroundHandlerStartThreadData& dat
                                      const InitialClientData& client);
 
 // Starts the handler, hands it the pipe and returns whether it answers a ping. Logs a failure.
-bool StartHandlerProcess(BackgroundHandlerStartThreadData data);
+// `handler_process` receives the handler's process once it exists, even if the ping fails.
+bool StartHandlerProcess(BackgroundHandlerStartThreadData data,
+                         ScopedKernelHANDLE* handler_process);
 
 }  // namespace internal
 }  // namespace faultbay

@@ -96,8 +96,8 @@ const wchar_t* ApplicationName(const base::FilePath& program) {
 
 }  // namespace
 
-bool StartChildProcess(const base::FilePath& program, std::wstring command_line,
-                       std::vector<HANDLE> handles) {
+ScopedKernelHANDLE StartChildProcess(const base::FilePath& program, std::wstring command_line,
+                                     std::vector<HANDLE> handles) {
   STARTUPINFOEXW extended = {};
   STARTUPINFOW& startup = extended.StartupInfo;
   startup.cb = sizeof(startup);
@@ -113,7 +113,7 @@ bool StartChildProcess(const base::FilePath& program, std::wstring command_line,
       AddStandardHandle(handle, handles);
     }
     extended.lpAttributeList = attribute.Build(handles);
-    if (extended.lpAttributeList == nullptr) return false;
+    if (extended.lpAttributeList == nullptr) return {};
     startup.cb = sizeof(extended);
     creation_flags = EXTENDED_STARTUPINFO_PRESENT;
   }
@@ -123,11 +123,10 @@ bool StartChildProcess(const base::FilePath& program, std::wstring command_line,
                       /*bInheritHandles=*/TRUE, creation_flags, nullptr, nullptr, &startup,
                       &child)) {
     LOG_LAST_ERROR() << "CreateProcess";
-    return false;
+    return {};
   }
   if (!CloseHandle(child.hThread)) LOG_LAST_ERROR_AS_WARNING() << "CloseHandle thread";
-  if (!CloseHandle(child.hProcess)) LOG_LAST_ERROR_AS_WARNING() << "CloseHandle process";
-  return true;
+  return ScopedKernelHANDLE(child.hProcess);
 }
 
 }  // namespace faultbay

@@ -4,6 +4,7 @@
 #include <sddl.h>
 #include <versionhelpers.h>
 
+#include <functional>
 #include <span>
 
 #include "faultbay/util/win/loader_lock.h"
@@ -53,6 +54,33 @@ ScopedFileHANDLE OpenPipe(const std::wstring& name) {
   }
 }
 
+// Sends `message`, reads the reply and runs `answered` before the connection ends.
+bool Transact(const std::wstring& pipe_name, const ClientToServerMessage& message,
+              ServerToClientMessage* reply, const std::function<void()>& answered) {
+  const ScopedFileHANDLE pipe = OpenPipe(pipe_name);
+  if (!pipe.is_valid()) return false;
+
+  DWORD mode = PIPE_READMODE_MESSAGE;
+  if (!SetNamedPipeHandleState(pipe.get(), &mode, nullptr, nullptr)) {
+    LOG_LAST_ERROR() << "SetNamedPipeHandleState";
+    return false;
+  }
+
+  ClientToServerMessage request = message;
+  DWORD received = 0;
+  if (!TransactNamedPipe(pipe.get(), &request, sizeof(request), reply, sizeof(*reply), &received,
+                         nullptr)) {
+    LOG_LAST_ERROR() << "TransactNamedPipe";
+    return false;
+  }
+  if (received != sizeof(*reply)) {
+    LOG_ERROR() << "TransactNamedPipe: expected " << sizeof(*reply) << ", observed " << received;
+    return false;
+  }
+  answered();
+  return true;
+}
+
 }  // namespace
 
 uint32_t EncodeHandle(HANDLE handle) {
@@ -79,27 +107,20 @@ ScopedFileHANDLE CreatePipeInstance(const std::wstring& pipe_name, PipeInstance 
 
 bool SendToCrashHandlerServer(const std::wstring& pipe_name, const ClientToServerMessage& message,
                               ServerToClientMessage* reply) {
-  const ScopedFileHANDLE pipe = OpenPipe(pipe_name);
-  if (!pipe.is_valid()) return false;
+  return Transact(pipe_name, message, reply, [] {});
+}
 
-  DWORD mode = PIPE_READMODE_MESSAGE;
-  if (!SetNamedPipeHandleState(pipe.get(), &mode, nullptr, nullptr)) {
-    LOG_LAST_ERROR() << "SetNamedPipeHandleState";
-    return false;
-  }
-
-  ClientToServerMessage request = message;
-  DWORD received = 0;
-  if (!TransactNamedPipe(pipe.get(), &request, sizeof(request), reply, sizeof(*reply), &received,
-                         nullptr)) {
-    LOG_LAST_ERROR() << "TransactNamedPipe";
-    return false;
-  }
-  if (received != sizeof(*reply)) {
-    LOG_ERROR() << "TransactNamedPipe: expected " << sizeof(*reply) << ", observed " << received;
-    return false;
-  }
-  return true;
+bool PingCrashHandlerServer(const std::wstring& pipe_name, ScopedKernelHANDLE* server_process) {
+  ServerToClientMessage reply;
+  return Transact(pipe_name, {.type = ClientToServerMessage::Type::kPing}, &reply, [&] {
+    if (server_process == nullptr) return;
+    // The handler holds its end until we hang up, so the id is still its own.
+    server_process->reset(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                      reply.crash_request_event));
+    if (!server_process->is_valid()) {
+      LOG_LAST_ERROR_AS_WARNING() << "OpenProcess " << reply.crash_request_event;
+    }
+  });
 }
 
 const void* GetSecurityDescriptorForNamedPipeInstance(size_t* size) {

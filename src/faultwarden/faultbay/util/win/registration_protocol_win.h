@@ -39,7 +39,8 @@ struct ClientToServerMessage {
   ClientAddresses addresses = {};
 };
 
-// The DumpEvents as handles of the client. In the reply to a ping they mean nothing.
+// The DumpEvents as handles of the client. The reply to a ping holds the handler's process id in
+// the place of the first, and zeros.
 struct ServerToClientMessage {
   uint32_t crash_request_event = 0;
   uint32_t dump_request_event = 0;
@@ -74,6 +75,11 @@ ScopedFileHANDLE CreatePipeInstance(const std::wstring& pipe_name, PipeInstance 
 // failure. Thread-safe.
 bool SendToCrashHandlerServer(const std::wstring& pipe_name, const ClientToServerMessage& message,
                               ServerToClientMessage* reply);
+
+// Pings the handler that serves `pipe_name` and returns whether it answered. Unless
+// `server_process` is null, it receives the handler's process, opened for waiting on it; a process
+// that cannot be opened is logged as a warning and leaves it invalid. Thread-safe.
+bool PingCrashHandlerServer(const std::wstring& pipe_name, ScopedKernelHANDLE* server_process);
 
 // The descriptor of a first instance, which admits the system, the current user and app containers
 // at any integrity level. It is never freed. `size` may be null. Thread-safe; calling it with the
