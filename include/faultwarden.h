@@ -41,6 +41,18 @@ extern "C" {
  * stands for "Unknown", such a version for "debug", and a null product id for an empty one; any
  * other null string fails the call.
  *
+ * The pairs and attachments travel on the handler's command line, which Windows limits to 32766
+ * UTF-16 code units. The line is made of these arguments, with one space between each two:
+ * `handler_path`; "--no-rate-limit"; "--database=" and the report folder named above;
+ * "--url=https://HOST/cr/report" with the upload host, if there is one; "--annotation=KEY=VALUE"
+ * for each pair, "ver" and "prod" included; "--attachment=PATH" for each attachment; and one of the
+ * library's own, of at most 133 units. An argument that is empty or holds a space, tab, line feed,
+ * vertical tab or double quote goes in double quotes, with a backslash put before each double quote
+ * in it, and each run of backslashes that precedes a double quote, or the closing one, doubled. If
+ * the line could exceed the limit, the call fails before any handler starts, and logs why. A pair
+ * whose key holds "=" is left out, with an error in the log: the handler would take the key to end
+ * at the first "=".
+ *
  * A later registration replaces this one and drops its annotations and memory ranges. If the
  * handler could not be run, or has ended since, a crash ends the process at once with code
  * 0xFFFF7001 and no report.

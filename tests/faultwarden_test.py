@@ -16,7 +16,8 @@ from support.crash_reports import Database
 from support.remote_caller import RemoteCaller, wide
 
 HEADER = Path(__file__).parents[1] / "include" / "faultwarden.h"
-HANDLER = wide(wine.windows_path(wine.BIN_DIR / "faultbay_handler.exe"))
+HANDLER_PATH = wine.windows_path(wine.BIN_DIR / "faultbay_handler.exe")
+HANDLER = wide(HANDLER_PATH)
 NOT_UTF8 = b"\xc0\xaf"
 S_OK, E_FAIL = 0, 0x80004005
 STARTF_USESTDHANDLES = 0x100
@@ -202,6 +203,55 @@ class Registration(HostTestCase):
         for text in "Invalid key string.", "Invalid value string.", "InitCrashHandler: Crash":
             self.assert_logged(log, "WARNING", text)
 
+    def test_a_key_that_holds_an_equals_sign_is_left_out(self):
+        keys, values = ["a=b", "k", "=x"], ["c", "v=w", "y"]
+        self.assertTrue(self.register_in_full([*map(wide, keys)], [*map(wide, values)]))
+        log = self.host.log()
+        for key in "a=b", "=x":
+            error = f'register_crash_handler: leaving out the annotation "{key}", whose key holds "="'
+            self.assert_logged(log, "ERROR", error)
+        expected = {"k": "v=w", "prod": "Id", "ver": "debug"}
+        self.assertEqual(self.host.annotations(), expected)
+        self.host.export("send_simulated_crash_report")
+        database = Database(self.product)
+        (report,) = database.reports()
+        self.assertEqual(database.dump(report).annotations, expected)
+
+    def test_annotations_must_fit_on_the_handlers_command_line(self):
+        folder = self.app_data.relative_to(wine.PREFIX / "drive_c") / "Quarrow" / self.product
+        database = "C:\\" + str(folder / "faultwarden" / "Faultbay").replace("/", "\\")
+        fixed = [HANDLER_PATH, "--no-rate-limit", f"--database={database}"]
+        fixed += ["--url=https://localhost/cr/report", "x" * 133]
+
+        def length(pairs):
+            pairs = pairs | {"prod": "Id", "ver": "debug"}
+            return command_line_length(*fixed, *(f"--annotation={k}={v}" for k, v in pairs.items()))
+
+        awkward = {"quoted": 'say "hi" \\\\" a\\b \\', "wide": "\U0001f600" * 10, "plain": "p"}
+        fillers = {f"filler{i}": "" for i in range(4)}
+        room = LONGEST_COMMAND_LINE - length(awkward | fillers)
+        for i, key in enumerate(fillers):
+            fillers[key] = "f" * (room // 4 + (room % 4 if i == 0 else 0))
+        fitting = awkward | fillers
+        self.assertEqual(length(fitting), LONGEST_COMMAND_LINE)
+
+        for pairs in {f"key{i}": "v" * 1000 for i in range(40)}, fitting | {"plain": "pp"}:
+            self.assertFalse(self.register_pairs(pairs))
+            log = self.host.log()
+            error = f"The handler's command line would take up to {length(pairs)} characters, more"
+            self.assert_logged(log, "ERROR", error)
+            self.assertNotIn("usage", log)
+
+        self.assertTrue(self.register_pairs(fitting), self.host.stderr)
+        self.host.export("send_simulated_crash_report")
+        database = Database(self.product)
+        (report,) = database.reports()
+        expected = fitting | {"prod": "Id", "ver": "debug"}
+        self.assertEqual(database.dump(report).annotations, expected)
+
+    def register_pairs(self, pairs):
+        return self.register_in_full([*map(wide, pairs)], [*map(wide, pairs.values())])
+
     def test_a_null_where_a_string_is_required_registers_nothing(self):
         text = wide("text")
         for case in (
@@ -232,6 +282,22 @@ class Registration(HostTestCase):
         self.assertFalse(host.register(self.product))
         handler = wine.windows_path(folder / "faultbay_handler.exe")
         self.assert_logged(host.log(), "ERROR", f"Can't find crash handler {handler}\n")
+
+
+LONGEST_COMMAND_LINE = 32766
+
+
+def command_line_length(*arguments):
+    """The UTF-16 units that the arguments take on a command line, by the rule of faultwarden.h."""
+
+    def quoted(argument):
+        if argument and not re.search(r'[ \t\n\v"]', argument):
+            return argument
+        escaped = re.sub(r'(\\*)("|$)', lambda m: m[1] * 2 + "\\" * bool(m[2]) + m[2], argument)
+        return f'"{escaped}"'
+
+    line = " ".join(map(quoted, arguments))
+    return len(line.encode("utf-16-le")) // 2
 
 
 class ExtraData(HostTestCase):

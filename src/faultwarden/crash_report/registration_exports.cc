@@ -25,10 +25,15 @@ Annotations ReadAnnotations(const wchar_t* const* keys, const wchar_t* const* va
   for (uint32_t i = 0; i < count; ++i) {
     const std::optional<std::string> key = StrictWideToUtf8(keys[i]);
     const std::optional<std::string> value = StrictWideToUtf8(values[i]);
-    if (key && value) {
-      annotations[*key] = *value;
-    } else {
+    if (!key || !value) {
       LOG_WARNING() << (key ? "Invalid value string." : "Invalid key string.");
+    } else if (key->find('=') != key->npos) {
+      // The handler's command line gives a pair as KEY=VALUE, so it would split this key.
+      logging::SetLogDestination({logging::kLogToStderr});
+      LOG_ERROR() << "register_crash_handler: leaving out the annotation \"" << *key
+                  << "\", whose key holds \"=\"";
+    } else {
+      annotations[*key] = *value;
     }
   }
   return annotations;

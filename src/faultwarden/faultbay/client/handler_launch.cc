@@ -1,5 +1,6 @@
 #include "faultbay/client/handler_launch.h"
 
+#include <cstdint>
 #include <string_view>
 
 #include "faultbay/util/win/child_process.h"
@@ -55,9 +56,28 @@ std::wstring BuildHandlerCommandLine(const BackgroundHandlerStartThreadData& dat
   return line;
 }
 
+size_t LongestHandlerCommandLine(const BackgroundHandlerStartThreadData& data) {
+  constexpr uint64_t kLongest = ~uint64_t{0};
+  const InitialClientData longest = {
+      .events = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE},
+      .first_pipe_instance = INVALID_HANDLE_VALUE,
+      .client_process = INVALID_HANDLE_VALUE,
+      .addresses = {kLongest, kLongest, kLongest}};
+  return BuildHandlerCommandLine(data, longest).size();
+}
+
 bool StartHandlerProcess(BackgroundHandlerStartThreadData data,
                          ScopedKernelHANDLE* handler_process) {
   CHECK(!IsThreadInLoaderLock());
+
+  // Windows would refuse a longer line, and Wine would cut it. Counting the longest handles makes
+  // the limit depend on what the host gave alone.
+  if (const size_t length = LongestHandlerCommandLine(data); length > kLongestCommandLine) {
+    LOG_ERROR() << "The handler's command line would take up to " << length
+                << " characters, more than the " << kLongestCommandLine
+                << " that Windows allows. Give fewer or shorter annotations or attachments.";
+    return false;
+  }
 
   const ScopedKernelHANDLE self(
       OpenProcess(kFullProcessAccess, /*bInheritHandle=*/TRUE, GetCurrentProcessId()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,10 +32,17 @@ namespace internal {
 // Creates the first instance of a pipe under a fresh name. Failure stops the process.
 void CreatePipe(std::wstring* pipe_name, ScopedFileHANDLE* pipe_instance);
 
+// CreateProcessW takes at most 32767 characters, the terminating NUL included.
+inline constexpr size_t kLongestCommandLine = 32766;
+
 std::wstring BuildHandlerCommandLine(const BackgroundHandlerStartThreadData& data,
                                      const InitialClientData& client);
 
-// Starts the handler, hands it the pipe and returns whether it answers a ping. Logs a failure.
+// The length that the command line reaches with the longest client data.
+size_t LongestHandlerCommandLine(const BackgroundHandlerStartThreadData& data);
+
+// Starts the handler, hands it the pipe and returns whether it answers a ping. Logs a failure. A
+// command line that could exceed kLongestCommandLine fails before anything starts.
 // `handler_process` receives the handler's process once it exists, even if the ping fails.
 bool StartHandlerProcess(BackgroundHandlerStartThreadData data,
                          ScopedKernelHANDLE* handler_process);

@@ -1,7 +1,9 @@
 #include "faultbay/client/handler_launch.h"
 
 #include <regex>
+#include <string_view>
 
+#include "faultbay/testing/log_capture.h"
 #include "gtest/gtest.h"
 
 namespace faultbay::internal {
@@ -31,6 +33,38 @@ TEST(HandlerLaunch, BuildsTheCommandLineInTheAgreedOrder) {
             L" --url=https://h/cr/report --annotation=a= \"--annotation=z=\u00e9 b\""
             L" --attachment=2 --attachment=1" +
                 client_argument);
+}
+
+TEST(HandlerLaunch, RefusesALineThatLongerHandlesCouldPushOverTheLimit) {
+  const std::wstring_view longest_client_argument =
+      L" --initial-client-data=0xffffffff,0xffffffff,0xffffffff,0xffffffff,0xffffffff,"
+      L"0xffffffffffffffff,0xffffffffffffffff,0xffffffffffffffff";
+  const size_t fixed =
+      std::wstring_view(L"missing.exe \"--annotation=k=\"").size() + longest_client_argument.size();
+  // A value of spaces, so that it is quoted.
+  const auto data_of_length = [&](size_t length) {
+    BackgroundHandlerStartThreadData data;
+    data.handler = base::FilePath(L"missing.exe");
+    data.annotations = {{"k", std::string(length - fixed, ' ')}};
+    return data;
+  };
+  EXPECT_EQ(LongestHandlerCommandLine(data_of_length(kLongestCommandLine)), kLongestCommandLine);
+
+  // The program is missing, so a line that fits fails later.
+  constexpr char kRefusal[] =
+      "] The handler's command line would take up to 32767 characters, more than the 32766 that "
+      "Windows allows. Give fewer or shorter annotations or attachments.\n";
+  for (const size_t length : {kLongestCommandLine, kLongestCommandLine + 1}) {
+    test::LogCapture log;
+    ScopedKernelHANDLE process;
+    EXPECT_FALSE(StartHandlerProcess(data_of_length(length), &process));
+    const std::string text = log.Take();
+    if (length == kLongestCommandLine) {
+      EXPECT_EQ(text.find(kRefusal), text.npos) << text;
+    } else {
+      EXPECT_TRUE(text.ends_with(kRefusal) && text.find('\n') == text.size() - 1) << text;
+    }
+  }
 }
 
 TEST(HandlerLaunch, NamesEachPipeAfresh) {
