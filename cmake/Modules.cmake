@@ -77,6 +77,20 @@ function(add_schema_library name)
   set_target_properties(${name} PROPERTIES SCHEMA_FILES "${arg_SOURCES}")
 endfunction()
 
+# Has the linker send the calls of a function of `library` through a wrapper of the same signature
+# in `source`, one of `target`'s (--wrap), and gives that source the function's symbol as `macro`.
+# The symbol is the one that the regular expression `symbol_pattern` matches.
+function(wrap_function target library symbol_pattern macro source)
+  get_target_property(location ${library} LOCATION)
+  execute_process(COMMAND ${CMAKE_NM} --defined-only --extern-only ${location}
+                  OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT symbols MATCHES " (${symbol_pattern})")
+    message(FATAL_ERROR "${location} has no symbol like ${symbol_pattern}")
+  endif()
+  target_link_options(${target} INTERFACE LINKER:--wrap=${CMAKE_MATCH_1})
+  set_property(SOURCE ${source} APPEND PROPERTY COMPILE_DEFINITIONS ${macro}="${CMAKE_MATCH_1}")
+endfunction()
+
 # A Windows program, or with SHARED a DLL, for tests to start or load. Nothing in a native build.
 function(add_test_program name)
   if(NOT WIN32)

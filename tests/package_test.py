@@ -1,7 +1,9 @@
 """The archive of `make dist`, used as a host's developer would use it."""
 
+import json
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -48,6 +50,25 @@ class PackageTest(unittest.TestCase):
                 self.assertIn(f"FileVersion\0\0{version}".encode("utf-16-le"), binary.read_bytes())
                 self.assertNotIn(".debug_line", output_of("llvm-objdump-19", "-h", binary))
                 self.assertIn(".debug_line", output_of("llvm-objdump-19", "-h", symbols))
+
+    def test_the_frames_of_a_fatal_line_lead_to_functions_through_the_symbols(self):
+        symbols = self.package / "symbols" / "tallyhost.dll.debug"
+        headers = output_of("llvm-objdump-19", "-p", symbols)
+        image_base = int(re.search(r"ImageBase\s+(\w+)", headers)[1], 16)
+        table = output_of("llvm-nm-19", symbols)
+        (raw_log,) = re.findall(r"(?m)^(\w+) T \S*raw_log_internal6RawLog\S*$", table)
+        host = shutil.copy(wine.BIN_DIR / "tallyhost_host.exe", self.package / "bin")
+        stderr = wine.run(host, f"raw_fatal {int(raw_log, 16) - image_base}").stderr
+
+        self.assertRegex(stderr, r"\] Fatal on purpose\n    @ ")
+        self.assertRegex(stderr, r"\n    @ +\w+  tallyhost_host\.exe\+0x\w+\n")
+        offsets = re.findall(r"(?m)^    @ +\w+  tallyhost\.dll\+0x(\w+)$", stderr)
+        addresses = [hex(image_base + int(offset, 16)) for offset in offsets]
+        found = output_of("llvm-symbolizer-19", "--output-style=JSON", "--obj", symbols, *addresses)
+        functions = [address["Symbol"][0]["FunctionName"] for address in json.loads(found)]
+        # Innermost first: the part of the raw logging that calls the hook, then what the host called.
+        self.assertRegex(functions[0], r"^absl::\S+::raw_log_internal::.*::RawLogVA\(")
+        self.assertRegex(functions[1], r"^absl::\S+::raw_log_internal::RawLog\(")
 
     def test_schemas_compile_from_it(self):
         proto = self.package / "proto"

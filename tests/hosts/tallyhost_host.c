@@ -14,6 +14,8 @@
 //   registry 0 null       the same with the key but without the value
 //   registry              the same without the key
 //   real_registry         brings the real HKEY_LOCAL_MACHINE back, which uploads need
+//   raw_fatal OFFSET      calls the library's raw logging at that offset from its load base with a
+//                         FATAL line, since no export leads to a failed check
 
 #include <windows.h>
 
@@ -198,6 +200,15 @@ static void UsePrivateRegistry(const Command* command) {
   RegCloseKey(root);
 }
 
+// Abseil's raw logging: severity, source file, line, and a format with its arguments.
+typedef void RawLog(int severity, const char* file, int line, const char* format, ...);
+
+static void RawFatal(const Command* command) {
+  const char* library = (const char*)GetModuleHandleW(L"tallyhost.dll");
+  RawLog* raw_log = (RawLog*)(library + I64(0));
+  raw_log(3, __FILE__, __LINE__, "%s", "Fatal on purpose");
+}
+
 static void Answer(const Command* command, int64_t result) {
   printf("=> %lld", (long long)result);
   if (strncmp(command->name, "get_", 4) == 0) {
@@ -222,6 +233,8 @@ static void Run(char* line) {
     UsePrivateRegistry(command);
   } else if (strcmp(name, "real_registry") == 0) {
     RegOverridePredefKey(HKEY_LOCAL_MACHINE, NULL);
+  } else if (strcmp(name, "raw_fatal") == 0) {
+    RawFatal(command);
   } else if (strcmp(name, "exit_code") == 0) {
     exit_code = I32(0);
   } else if (!spawn) {
