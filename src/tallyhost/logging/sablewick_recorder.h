@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -216,8 +217,8 @@ class SablewickRecorder final : public MetricsRecorder {
   ExportState CopyExportState();
 
   // Locks nest in this order: mu_, duration_mu_, one of queue_mu_ and account_queue_mu_,
-  // sequence_mu_, state_mu_. account_transport_mu_ comes after mu_ and is held with no other. Only
-  // these two are ever held across a call to a transport.
+  // state_mu_. account_transport_mu_ comes after mu_ and is held with no other. Only these two are
+  // ever held across a call to a transport.
 
   absl::once_flag shutdown_once_;
   std::thread export_thread_;
@@ -229,7 +230,7 @@ class SablewickRecorder final : public MetricsRecorder {
   const RecorderOptions recorder_options_;
 
   QueueFactory queue_factory_;
-  absl::Mutex queue_mu_ ABSL_ACQUIRED_BEFORE(sequence_mu_);
+  absl::Mutex queue_mu_ ABSL_ACQUIRED_BEFORE(state_mu_);
   std::unique_ptr<MetricsQueue> queue_ ABSL_GUARDED_BY(queue_mu_) ABSL_PT_GUARDED_BY(queue_mu_);
 
   TransportFactory transport_factory_;
@@ -247,15 +248,16 @@ class SablewickRecorder final : public MetricsRecorder {
   std::optional<std::string> muffinet_cookie_ ABSL_GUARDED_BY(state_mu_);
   absl::flat_hash_set<int64_t> test_codes_ ABSL_GUARDED_BY(state_mu_);
 
-  absl::Mutex sequence_mu_ ABSL_ACQUIRED_BEFORE(state_mu_);
-  int64_t next_sequence_number_ ABSL_GUARDED_BY(sequence_mu_) = 1;
+  // Shared by all queues. A queue's events take their numbers while its mutex is held, which keeps
+  // them in the order of their numbers; the counter needs no lock of its own.
+  std::atomic<int64_t> next_sequence_number_ = 1;
 
   absl::Mutex duration_mu_ ABSL_ACQUIRED_BEFORE(queue_mu_, account_queue_mu_);
   int64_t next_duration_event_id_ ABSL_GUARDED_BY(duration_mu_) = 0;
   absl::flat_hash_map<int64_t, DurationEvent> in_progress_duration_events_
       ABSL_GUARDED_BY(duration_mu_);
 
-  absl::Mutex account_queue_mu_ ABSL_ACQUIRED_BEFORE(sequence_mu_);
+  absl::Mutex account_queue_mu_ ABSL_ACQUIRED_BEFORE(state_mu_);
   absl::flat_hash_map<int32_t, std::unique_ptr<MetricsQueue>> account_queues_
       ABSL_GUARDED_BY(account_queue_mu_);
   int32_t next_account_id_ ABSL_GUARDED_BY(account_queue_mu_) = 0;

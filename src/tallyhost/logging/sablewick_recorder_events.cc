@@ -36,8 +36,8 @@ SablewickRecorder::Timestamp SablewickRecorder::Now() {
 }
 
 int64_t SablewickRecorder::TakeSequenceNumbers(int64_t count) {
-  absl::MutexLock lock(&sequence_mu_);
-  return std::exchange(next_sequence_number_, next_sequence_number_ + count);
+  // Whoever takes the queue's mutex next also sees this increment, so its number is higher.
+  return next_sequence_number_.fetch_add(count, std::memory_order_relaxed);
 }
 
 ElapsedEvent SablewickRecorder::NewElapsedEvent(int64_t code, int64_t first_sequence_number,

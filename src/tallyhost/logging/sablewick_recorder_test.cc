@@ -4,7 +4,10 @@
 #include <map>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
+#include "absl/algorithm/container.h"
+#include "absl/container/flat_hash_set.h"
 #include "absl/synchronization/notification.h"
 #include "gmock/gmock.h"
 #include "logging/recorder_testing.h"
@@ -60,6 +63,52 @@ TEST(SablewickRecorder, UsesAReadyMadeQueueAndTransportOnceAndShutsDownWhenDestr
       ElementsAre(ElementsAre("1", "501", "500 high_frequency_count: 2"),
                   ElementsAre("2", "5 high_frequency_count: 1",
                               "10008 histogram_buckets { range_start: 0 range_end: 1 count: 1 }")));
+}
+
+TEST(SablewickRecorder, EachQueueHoldsItsEventsInTheOrderOfTheirNumbersWhileThreadsRace) {
+  brisant::FakeClock clock;
+  std::vector<const MetricsQueue*> queues;
+  SablewickRecorder recorder(
+      std::make_unique<SablewickRecordManager>(),
+      [&] {
+        auto queue = NewQueue();
+        queues.push_back(queue.get());
+        return queue;
+      },
+      [] { return std::make_unique<RecordingTransport>(0, [](Sent) { return absl::OkStatus(); }); },
+      &clock, &clock);
+  const int32_t account = recorder.AddAccount();
+  ASSERT_THAT(queues, SizeIs(2));
+
+  // Each event has a code of its own, so that none is only counted.
+  constexpr int kRounds = 3000;
+  std::vector<std::thread> threads;
+  for (int64_t first_code : {100'000, 200'000}) {
+    threads.emplace_back([&, first_code] {
+      for (int i = 0; i < kRounds; ++i) recorder.AddInstantEvent(first_code + i);
+    });
+  }
+  threads.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i)
+      recorder.AddInstantEventForAccount(300'000 + i, nullptr, account);
+  });
+  // These take numbers too, one of them outside any queue's mutex.
+  threads.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      recorder.IncrementHighFrequencyEvent(501, 1);
+      recorder.EndDurationEvent(recorder.StartDurationEvent(502));
+    }
+  });
+  for (std::thread& thread : threads) thread.join();
+
+  absl::flat_hash_set<int64_t> numbers;
+  for (const MetricsQueue* queue : queues) {
+    std::vector<int64_t> in_order;
+    for (const auto& event : queue->instant_events()) in_order.push_back(event.sequence_number);
+    EXPECT_TRUE(absl::c_is_sorted(in_order));
+    numbers.insert(in_order.begin(), in_order.end());
+  }
+  EXPECT_EQ(numbers.size(), 1 + 3 * kRounds);
 }
 
 TEST_F(RecorderTest, ExportsSixtySecondsAfterThePreviousExportEnded) {
