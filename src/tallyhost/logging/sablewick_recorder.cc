@@ -83,7 +83,8 @@ SablewickRecorder::SablewickRecorder(std::unique_ptr<RecordManager> record_manag
       clock_(clock),
       steady_clock_(steady_clock),
       session_id_generator_(std::make_unique<metricsrecorder::BaseSessionIdGenerator>()),
-      session_(NewSession()) {
+      session_(NewSession()),
+      session_start_steady_time_(session_->start_steady_time) {
   AddInstantEvent(RECORDER_INSTANCE_CREATED);
   export_thread_ = std::thread(&SablewickRecorder::ExportLoop, this);
 }

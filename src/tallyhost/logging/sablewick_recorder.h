@@ -243,6 +243,9 @@ class SablewickRecorder final : public MetricsRecorder {
 
   absl::Mutex state_mu_;
   std::unique_ptr<RecorderSession> session_ ABSL_GUARDED_BY(state_mu_);
+  // The steady start of `session_`, changed with it, for the recording calls to read without the
+  // mutex.
+  std::atomic<brisant::SteadyTime> session_start_steady_time_;
   GlobalState global_state_ ABSL_GUARDED_BY(state_mu_);
   std::optional<std::string> experiment_token_ ABSL_GUARDED_BY(state_mu_);
   std::optional<std::string> muffinet_cookie_ ABSL_GUARDED_BY(state_mu_);

@@ -26,11 +26,8 @@ const char* MissingField(const Statistics& statistics) {
 SablewickRecorder::Timestamp SablewickRecorder::Now() {
   const absl::Time wall = clock_->TimeNow();
   // Read before the steady clock, or a session that starts in between would lie in the future.
-  brisant::SteadyTime session_start;
-  {
-    absl::MutexLock lock(&state_mu_);
-    session_start = session_->start_steady_time;
-  }
+  const brisant::SteadyTime session_start =
+      session_start_steady_time_.load(std::memory_order_acquire);
   const brisant::SteadyTime steady = steady_clock_->SteadyNow();
   return {wall, steady, absl::Nanoseconds(steady - session_start)};
 }

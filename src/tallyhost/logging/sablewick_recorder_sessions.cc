@@ -25,6 +25,7 @@ void SablewickRecorder::StartNewSession(std::unique_ptr<SessionInvariants> invar
   absl::MutexLock lock(&state_mu_);
   session->invariants = std::move(invariants != nullptr ? invariants : session_->invariants);
   session_ = std::move(session);
+  session_start_steady_time_.store(session_->start_steady_time, std::memory_order_release);
 }
 
 SessionInvariants SablewickRecorder::GetSessionInvariants() {
