@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <array>
+#include <chrono>
 #include <random>
 
 #include "benchmark/benchmark.h"
@@ -24,10 +25,18 @@ const auto kValues = [] {
   return values;
 }();
 
+// Times `calls` calls as one iteration and reports the time of one of them. The library's own
+// timer would add its start and stop, which read the CPU time and under Wine cost as much as a
+// thousand calls.
 template <typename Call>
-void Time(benchmark::State& state, Call call) {
+void Time(benchmark::State& state, Call call, int64_t calls) {
   uint16_t next = 0;
-  for (auto _ : state) call(kValues[next++]);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int64_t i = 0; i < calls; ++i) call(kValues[next++]);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(elapsed.count() / static_cast<double>(calls));
+  }
   // Each run begins with empty queues.
   if (state.thread_index() == 0) start_new_session();
 }
@@ -35,9 +44,18 @@ void Time(benchmark::State& state, Call call) {
 template <typename Call>
 benchmark::internal::Benchmark* Register(const char* name, Call call,
                                          int64_t calls_per_batch = kCallsPerBatch) {
-  return benchmark::RegisterBenchmark(name, Time<Call>, call)
-      ->Iterations(calls_per_batch)
-      ->UseRealTime();
+  return benchmark::RegisterBenchmark(name, Time<Call>, call, calls_per_batch)
+      ->Iterations(1)
+      ->UseManualTime();
+}
+
+// The library times several threads itself, and reports the time of a call of all of them
+// together.
+template <typename Call>
+void TimeThreads(benchmark::State& state, Call call) {
+  uint16_t next = 0;
+  for (auto _ : state) call(kValues[next++]);
+  if (state.thread_index() == 0) start_new_session();
 }
 
 void Unit(int64_t) {
@@ -61,7 +79,10 @@ int main(int argc, char** argv) {
   Register("increment_summarized_metric",
            [](int64_t value) { increment_summarized_metric(kOtherCode, value); });
   Register("increment_high_frequency_event", count);
-  Register("four_threads_counting", count)->Threads(4);
+  benchmark::RegisterBenchmark("four_threads_counting", TimeThreads<decltype(count)>, count)
+      ->Iterations(kCallsPerBatch)
+      ->UseRealTime()
+      ->Threads(4);
   Register("add_instant_event", [](int64_t code) { add_instant_event(code); });
   // Most of those are only counted, since a batch takes 30 of a code. These are all stored, and the
   // fullest batch that the known codes allow needs fresh memory every time.
