@@ -156,6 +156,18 @@ class Recording(HostTest):
         expected = [[f"501 {GIVEN} {summary(2)}"], [f"502 {GIVEN} {summary(1)}"]]
         self.assertEqual(self.exported(), expected)
 
+    def test_merges_keep_the_latest_value_of_a_field_we_do_not_know(self):
+        # Field 99 at the top and inside field 2, a message whose schema does not know it either.
+        def newer(value):
+            return bytes([0x98, 0x06, value, 0x12, 0x03, 0x98, 0x06, value])
+
+        for kind in ("session_invariants", "global_state"):
+            for value in (1, 1, 1, 2, 2):
+                self.assertTrue(self.host.call("merge_" + kind, newer(value)))
+            size, buffer = self.host.call("get_" + kind, b"#" * 16)
+            expected = bytes([0x12, 0x03, 0x98, 0x06, 2, 0x98, 0x06, 2])
+            self.assertEqual(buffer[:size], expected, kind)
+
     def test_durations(self):
         self.assertEqual([self.host.start_duration_event(code) for code in (500, 501)], [0, 1])
         self.assertEqual([self.host.cancel_duration_event(0) for _ in range(2)], [True, False])

@@ -71,7 +71,8 @@ class SablewickRecorder final : public MetricsRecorder {
 
   void SetTransport(std::unique_ptr<TransportInterface> transport) override;
 
-  // A merge replaces static_flags and live_games_state as a whole.
+  // A merge replaces static_flags and live_games_state as a whole, and so every field that our
+  // schema does not know, also inside the messages that it merges into.
   void StartNewSession(std::unique_ptr<SessionInvariants> invariants, bool export_first) override;
   SessionInvariants GetSessionInvariants() override;
   void MergeSessionInvariants(const SessionInvariants& invariants) override;

@@ -1,10 +1,53 @@
 // What travels with every batch: the session, the global state and the export options.
 
 #include <utility>
+#include <vector>
 
+#include "absl/container/flat_hash_set.h"
+#include "google/protobuf/descriptor.h"
+#include "google/protobuf/message.h"
+#include "google/protobuf/unknown_field_set.h"
 #include "logging/sablewick_recorder.h"
 
 namespace sablewick::logging {
+namespace {
+
+using ::google::protobuf::FieldDescriptor;
+using ::google::protobuf::Message;
+using ::google::protobuf::Reflection;
+
+// Drops from `to`, and from the messages inside it that a merge will merge into, every unknown
+// field that `from` has too. A merge then leaves a newer schema's field with its latest value, as
+// it would if the field were known, instead of appending it again each time.
+void DropUnknownFieldsOf(const Message& from, Message& to) {
+  const Reflection& from_reflection = *from.GetReflection();
+  const Reflection& to_reflection = *to.GetReflection();
+  const google::protobuf::UnknownFieldSet& incoming = from_reflection.GetUnknownFields(from);
+  if (!incoming.empty()) {
+    absl::flat_hash_set<int> numbers;
+    for (int i = 0; i < incoming.field_count(); ++i) numbers.insert(incoming.field(i).number());
+    google::protobuf::UnknownFieldSet& kept = *to_reflection.MutableUnknownFields(&to);
+    for (const int number : numbers) kept.DeleteByNumber(number);
+  }
+
+  std::vector<const FieldDescriptor*> fields;
+  from_reflection.ListFields(from, &fields);
+  for (const FieldDescriptor* field : fields) {
+    if (field->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE || field->is_repeated() ||
+        !to_reflection.HasField(to, field)) {
+      continue;
+    }
+    DropUnknownFieldsOf(from_reflection.GetMessage(from, field),
+                        *to_reflection.MutableMessage(&to, field));
+  }
+}
+
+void MergeKeepingLatestUnknownFields(const Message& from, Message& to) {
+  DropUnknownFieldsOf(from, to);
+  to.MergeFrom(from);
+}
+
+}  // namespace
 
 std::unique_ptr<RecorderSession> SablewickRecorder::NewSession() {
   auto session = std::make_unique<RecorderSession>();
@@ -36,7 +79,7 @@ SessionInvariants SablewickRecorder::GetSessionInvariants() {
 void SablewickRecorder::MergeSessionInvariants(const SessionInvariants& invariants) {
   absl::MutexLock lock(&state_mu_);
   if (invariants.has_static_flags()) session_->invariants->clear_static_flags();
-  session_->invariants->MergeFrom(invariants);
+  MergeKeepingLatestUnknownFields(invariants, *session_->invariants);
 }
 
 GlobalState SablewickRecorder::GetGlobalState() {
@@ -47,7 +90,7 @@ GlobalState SablewickRecorder::GetGlobalState() {
 void SablewickRecorder::MergeGlobalState(const GlobalState& state) {
   absl::MutexLock lock(&state_mu_);
   if (state.has_live_games_state()) global_state_.clear_live_games_state();
-  global_state_.MergeFrom(state);
+  MergeKeepingLatestUnknownFields(state, global_state_);
 }
 
 void SablewickRecorder::SetExperimentToken(std::string_view token) {

@@ -1,3 +1,6 @@
+#include <string>
+
+#include "absl/log/check.h"
 #include "gmock/gmock.h"
 #include "logging/recorder_testing.h"
 
@@ -27,6 +30,36 @@ TEST_F(SessionTest, MergesReplaceOnlyTheFlagsAndTheLiveGames) {
   }
   EXPECT_EQ(recorder_.GetGlobalState().ShortDebugString(),
             "live_games_state { live_games { } } emulator_refresh_rate: 60 onboarded_accounts: 1");
+}
+
+// Field 99 varint `value`, which neither message knows, at the top and inside field 2, which each
+// knows as a message whose schema does not know 99 either.
+template <typename Message>
+Message WithNewerField(char value) {
+  const std::string newer = {'\x98', '\x06', value};
+  Message message;
+  CHECK(message.ParseFromString(newer + "\x12\x03" + newer));
+  return message;
+}
+
+TEST_F(SessionTest, MergesKeepOnlyTheLatestValueOfAFieldOfANewerSchema) {
+  for (int i = 0; i < 3; ++i) {
+    recorder_.MergeSessionInvariants(WithNewerField<SessionInvariants>(1));
+    recorder_.MergeGlobalState(WithNewerField<GlobalState>(1));
+  }
+  EXPECT_EQ(recorder_.GetSessionInvariants().SerializeAsString(),
+            WithNewerField<SessionInvariants>(1).SerializeAsString());
+  EXPECT_EQ(recorder_.GetGlobalState().SerializeAsString(),
+            WithNewerField<GlobalState>(1).SerializeAsString());
+
+  recorder_.MergeSessionInvariants(WithNewerField<SessionInvariants>(2));
+  recorder_.MergeSessionInvariants(FromText<SessionInvariants>(kFlagA));
+  recorder_.MergeGlobalState(WithNewerField<GlobalState>(2));
+  SessionInvariants expected = WithNewerField<SessionInvariants>(2);
+  expected.MergeFrom(FromText<SessionInvariants>(kFlagA));
+  EXPECT_EQ(recorder_.GetSessionInvariants().SerializeAsString(), expected.SerializeAsString());
+  EXPECT_EQ(recorder_.GetGlobalState().SerializeAsString(),
+            WithNewerField<GlobalState>(2).SerializeAsString());
 }
 
 TEST_F(SessionTest, NewSessionExportsUnderTheOldOneAndKeepsTheGlobalState) {
