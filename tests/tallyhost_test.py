@@ -4,8 +4,8 @@ import re
 import unittest
 from pathlib import Path
 
-# Imported for its extension, which the printed summaries name.
-from dist_proc.aggregation.proto import kll_quantiles_pb2  # noqa: F401
+# kll_quantiles_pb2 also for its extension, which the printed summaries name.
+from dist_proc.aggregation.proto import aggregator_pb2, kll_quantiles_pb2
 from google.protobuf import descriptor_pb2, text_format
 from logs.proto.wireless.torvik.lumen.sablewick import sablewick_records_pb2 as schema
 from support import binaries, wine
@@ -27,6 +27,20 @@ BUCKET = "histogram_buckets { range_start: 34 range_end: 36 count: 1 }"
 
 def summary(count):
     return f"statistics {{ num_values: {count} mean: 35.0 scaled_variance: 0.0 }}"
+
+
+def sketch_details(num_values, *compactors, mean=5.0, scaled_variance=0.0, **fields):
+    """Details for merge_summarized_metric, with a sketch of values 5 in the given compactors."""
+    state = aggregator_pb2.AggregatorStateProto(type=aggregator_pb2.KLL_QUANTILES)
+    state.num_values = num_values
+    state.value_type = 4
+    sketch = state.Extensions[kll_quantiles_pb2.kll_quantiles_state]
+    sketch.MergeFrom(kll_quantiles_pb2.KllQuantilesStateProto(k=4096, inv_eps=1000))
+    sketch.MergeFrom(kll_quantiles_pb2.KllQuantilesStateProto(**fields))
+    sketch.min = sketch.max = b"\5"
+    sketch.compactors.extend(compactors)
+    statistics = {"num_values": num_values, "mean": mean, "scaled_variance": scaled_variance}
+    return schema.RecordDetails(statistics={**statistics, "kll_sketch": state})
 
 
 def records(batch):
@@ -155,6 +169,23 @@ class Recording(HostTest):
         self.assertTrue(self.host.merge_summarized_metric_for_account(account, 502, details))
         expected = [[f"501 {GIVEN} {summary(2)}"], [f"502 {GIVEN} {summary(1)}"]]
         self.assertEqual(self.exported(), expected)
+
+    def test_no_summary_makes_an_entry_hold_more_than_the_recorders_own(self):
+        # 2^24 values of 5 in a few bytes: the first, then a run of the rest.
+        run = kll_quantiles_pb2.KllQuantilesStateProto.Compactor(
+            delta_run_length_encoded_values=b"\5\0\xfc\xff\xff\x0f"
+        )
+        hostile = sketch_details(2**24, run, k=536870908)
+        for _ in range(2):
+            self.assertTrue(self.host.merge_summarized_metric(500, hostile))
+
+        (record,) = self.export()[0].records
+        statistics = record.event_details.statistics
+        self.assertEqual((statistics.num_values, statistics.mean), (2**25, 5.0))
+        sketch = statistics.kll_sketch.Extensions[kll_quantiles_pb2.kll_quantiles_state]
+        self.assertEqual((sketch.k, sketch.inv_eps), (4096, 1000))
+        # What the library writes, it reads again.
+        self.assertTrue(self.host.merge_summarized_metric(500, record.event_details))
 
     def test_merges_keep_the_latest_value_of_a_field_we_do_not_know(self):
         # Field 99 at the top and inside field 2, a message whose schema does not know it either.

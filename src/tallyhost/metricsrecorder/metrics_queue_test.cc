@@ -3,8 +3,13 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "absl/strings/escaping.h"
+#include "absl/strings/str_cat.h"
 #include "base/allocation_counter.h"
+#include "dist_proc/aggregation/internal/kll-level-coding.h"
+#include "dist_proc/aggregation/internal/kll-state.h"
 #include "dist_proc/aggregation/internal/kll-testing.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
@@ -214,6 +219,55 @@ TEST_F(MetricsQueueTest, ARefusedSummaryChangesNothing) {
       absl::StatusCode::kOutOfRange);
   EXPECT_THAT(queue_.summarized_metrics(), SizeIs(1));
   EXPECT_EQ(Statistics().DebugString(), before);
+}
+
+// The fields of a level of `count` equal values, in a handful of bytes.
+std::string RunOf(int64_t count) {
+  const std::string bytes = dist_proc::aggregation::internal::EncodePacked({5, 0, 2 * (count - 2)});
+  return absl::StrCat("compactors { delta_run_length_encoded_values: '", absl::CEscape(bytes),
+                      "' } ");
+}
+
+int64_t ValuesHeld(const StatisticsProto& statistics) {
+  const auto contents = dist_proc::aggregation::internal::ParseKllState(statistics.kll_sketch());
+  EXPECT_EQ(contents.status(), absl::OkStatus());
+  if (!contents.ok()) return 0;
+  int64_t held = 0;
+  for (const auto& level : contents->levels) held += std::ssize(level);
+  return held;
+}
+
+TEST_F(MetricsQueueTest, AnEntryNeverKeepsMoreThanTheRecordersOwnSketch) {
+  constexpr int64_t kRun = 1 << 20;
+  const StatisticsProto run = Summary(kRun, kRun, "k: 262144 " + RunOf(kRun));
+  const StatisticsProto fine_run =
+      Summary(kRun, kRun, "k: 536870908 inv_eps: 200000000 " + RunOf(kRun));
+  const std::vector<StatisticsProto> kCases[] = {
+      {fine_run, fine_run, fine_run},
+      {Summary(0, 0, "k: 0 inv_eps: 10000000"), run, run, run},
+      {Summary(0, 0, "k: 5 inv_eps: 0")},
+  };
+  for (const std::vector<StatisticsProto>& merges : kCases) {
+    SCOPED_TRACE(merges[0].ShortDebugString().substr(0, 120));
+    Queue queue({});
+    int64_t count = 3;
+    for (const StatisticsProto& summary : merges) {
+      ASSERT_EQ(queue.MergeSummarizedMetric(kCode, summary, nullptr), absl::OkStatus());
+      count += summary.num_values();
+    }
+    for (const int64_t value : {1, 2, 3}) queue.IncrementSummarizedMetric(kCode, value, nullptr);
+
+    const StatisticsProto exported =
+        queue.summarized_metrics().at(KeyView{kCode, 0, nullptr}).ToProto().value();
+    EXPECT_EQ(exported.num_values(), count);
+    const auto& sketch =
+        exported.kll_sketch().GetExtension(dist_proc::aggregation::kll_quantiles_state);
+    EXPECT_LE(sketch.k(), 4096);
+    EXPECT_LE(sketch.inv_eps(), 1000);
+    EXPECT_LE(ValuesHeld(exported), 3 * 4096);
+    // What the recorder writes, it reads.
+    EXPECT_EQ(Queue({}).MergeSummarizedMetric(kCode, exported, nullptr), absl::OkStatus());
+  }
 }
 
 TEST_F(MetricsQueueTest, ASummaryOfNothingChangesNothingWhateverItsMean) {

@@ -1,6 +1,8 @@
 #include "metricsrecorder/statistics_aggregator.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -16,6 +18,26 @@ namespace {
 
 namespace aggregation = ::dist_proc::aggregation;
 using aggregation::AggregatorStateProto;
+
+constexpr aggregation::KLLQuantileOptions kDefaultOptions = {
+    .inv_eps = 1000, .inv_delta = 100000, .encoding = aggregation::kKllEncodingPacked};
+// What kDefaultOptions derive.
+constexpr int32_t kDefaultK = 4096;
+
+// A sketch keeps about 3k values, and a merge never raises its k. So an entry may start from a
+// host's coarser sketch, but never from a finer one than the default, which could make it keep
+// hundreds of millions.
+absl::StatusOr<aggregation::KLLQuantileOptions> Bounded(aggregation::KLLQuantileOptions options) {
+  if (options.k < 0) return options;  // For the sketch to refuse.
+  ASSIGN_OR_RETURN(options.k, aggregation::ComputeK(options));
+  if (options.k > kDefaultK) {
+    options.k = kDefaultK;
+    options.inv_eps = std::min(options.inv_eps, kDefaultOptions.inv_eps);
+  }
+  // A sketch that is given its k does not check inv_eps, but its reader does once it holds values.
+  options.inv_eps = std::max<int64_t>(options.inv_eps, 1);
+  return options;
+}
 
 absl::Status CheckNumbers(const StatisticsProto& statistics) {
   if (statistics.num_values() < 0) {
@@ -79,15 +101,15 @@ StatisticsAggregator::StatisticsAggregator(std::unique_ptr<aggregation::KLLQuant
     : quantiles_(std::move(quantiles)) {}
 
 StatisticsAggregator StatisticsAggregator::Create() {
-  auto quantiles = aggregation::KLLQuantile::Create(
-      {.inv_eps = 1000, .inv_delta = 100000, .encoding = aggregation::kKllEncodingPacked});
+  auto quantiles = aggregation::KLLQuantile::Create(kDefaultOptions);
   CHECK_OK(quantiles);
   return StatisticsAggregator(*std::move(quantiles));
 }
 
 absl::StatusOr<StatisticsAggregator> StatisticsAggregator::Create(
     const aggregation::KLLQuantileOptions& options) {
-  ASSIGN_OR_RETURN(auto quantiles, aggregation::KLLQuantile::Create(options));
+  ASSIGN_OR_RETURN(const aggregation::KLLQuantileOptions bounded, Bounded(options));
+  ASSIGN_OR_RETURN(auto quantiles, aggregation::KLLQuantile::Create(bounded));
   return StatisticsAggregator(std::move(quantiles));
 }
 

@@ -16,7 +16,9 @@ class StatisticsAggregator {
  public:
   // With a sketch that is exact to 0.1% in rank, except once in 100,000.
   static StatisticsAggregator Create();
-  // Fails with INVALID_ARGUMENT if the sketch refuses `options`.
+  // Fails with INVALID_ARGUMENT if the sketch refuses `options`. Options finer than those of the
+  // first Create are coarsened to them, so that no summary merged in makes the aggregator keep more
+  // values than the recorder's own do.
   static absl::StatusOr<StatisticsAggregator> Create(
       const dist_proc::aggregation::KLLQuantileOptions& options);
 

@@ -189,12 +189,19 @@ bool DecodeDiff(std::string_view bytes, std::vector<int64_t>& values) {
   return absl::c_is_sorted(values) || Discard(values);
 }
 
-bool SuitRunLength(absl::Span<const int64_t> values) {
+bool SuitRunLength(absl::Span<const int64_t> values, int64_t run_limit) {
   // A step has to leave room for the tag.
   constexpr uint64_t kStepLimit = uint64_t{1} << (64 - kTagBits);
   if (values.size() < 2 || Distance(values.front(), values.back()) >= kStepLimit) return false;
   size_t repeats = 0;
-  for (size_t i = 1; i < values.size(); ++i) repeats += values[i] == values[i - 1];
+  // The first value is a run of its own, so the run that follows it is counted from the second.
+  int64_t run = 1;
+  for (size_t i = 1; i < values.size(); ++i) {
+    const bool repeated = values[i] == values[i - 1];
+    repeats += repeated;
+    run = repeated && i > 1 ? run + 1 : 1;
+    if (run > run_limit) return false;
+  }
   return repeats > values.size() / 2;
 }
 

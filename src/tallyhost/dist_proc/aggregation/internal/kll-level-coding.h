@@ -41,8 +41,9 @@ bool DecodeDiff(std::string_view bytes, std::vector<int64_t>& values);
 //   2: the other bits are the step in value, and the length is the same
 //
 // Changes in length are zigzag coded. Only values that SuitRunLength may be encoded. Decoding fails
-// with INVALID_ARGUMENT, also for a run longer than `run_limit`.
-bool SuitRunLength(absl::Span<const int64_t> values);
+// with INVALID_ARGUMENT, also for a run longer than `run_limit`, which SuitRunLength therefore
+// refuses too.
+bool SuitRunLength(absl::Span<const int64_t> values, int64_t run_limit);
 std::string EncodeRunLength(absl::Span<const int64_t> values);
 absl::Status DecodeRunLength(std::string_view bytes, int64_t run_limit,
                              std::vector<int64_t>& values);

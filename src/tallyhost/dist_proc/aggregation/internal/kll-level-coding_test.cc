@@ -51,7 +51,7 @@ TEST(LevelCoding, ReadsBackRuns) {
       Values(1 + kRunLimit, kMax),
   };
   for (const Values& level : kLevels) {
-    ASSERT_TRUE(SuitRunLength(level));
+    ASSERT_TRUE(SuitRunLength(level, kRunLimit));
     const std::string bytes = EncodeRunLength(level);
     Values decoded;
     EXPECT_EQ(DecodeRunLength(bytes, kRunLimit, decoded), absl::OkStatus());
@@ -60,9 +60,13 @@ TEST(LevelCoding, ReadsBackRuns) {
   }
 }
 
-TEST(LevelCoding, RunsDoNotSuitFewRepeatsOrHugeSteps) {
-  const Values kLevels[] = {{}, {1}, {1, 1}, {1, 2, 2, 5, 5}, {0, 0, 0, 0, int64_t{1} << 62}};
-  for (const Values& level : kLevels) EXPECT_FALSE(SuitRunLength(level)) << level.size();
+TEST(LevelCoding, RunsDoNotSuitFewRepeatsHugeStepsOrUnreadableLengths) {
+  const Values kLevels[] = {
+      {}, {1}, {1, 1}, {1, 2, 2, 5, 5}, {0, 0, 0, 0, int64_t{1} << 62}, Values(2 + kRunLimit, 7),
+  };
+  for (const Values& level : kLevels) {
+    EXPECT_FALSE(SuitRunLength(level, kRunLimit)) << level.size();
+  }
 }
 
 TEST(LevelCoding, RefusesMalformedValues) {

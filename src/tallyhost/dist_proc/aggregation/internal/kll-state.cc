@@ -121,14 +121,15 @@ void Enclose(int64_t value, KllState& state) {
   state.max = std::max(state.max, value);
 }
 
-void WriteLevel(absl::Span<const int64_t> sorted, int32_t encoding, Compactor& compactor) {
+void WriteLevel(absl::Span<const int64_t> sorted, int32_t encoding, int64_t run_limit,
+                Compactor& compactor) {
   if (encoding == kKllEncodingPacked) {
     compactor.set_packed_values(EncodePacked(sorted));
   } else if (encoding == kKllEncodingDiff) {
     compactor.set_diff_encoded_packed_values(EncodeDiff(sorted));
   } else if (encoding != kKllEncodingRunLength) {
     *compactor.mutable_other_values() = EncodeNonPackable(sorted);
-  } else if (SuitRunLength(sorted)) {
+  } else if (SuitRunLength(sorted, run_limit)) {
     compactor.set_delta_run_length_encoded_values(EncodeRunLength(sorted));
   } else {
     compactor.set_diff_encoded_packed_values_with_rle_preference(EncodeDiff(sorted));
@@ -184,7 +185,7 @@ void WriteLevels(const Levels& levels, int32_t encoding, KllQuantilesStateProto&
   for (const Level& level : levels) {
     sorted = level;
     SortValues(absl::MakeSpan(sorted));
-    WriteLevel(sorted, encoding, *sketch.add_compactors());
+    WriteLevel(sorted, encoding, RunLimit(sketch), *sketch.add_compactors());
   }
 }
 

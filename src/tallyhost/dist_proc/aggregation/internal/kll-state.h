@@ -31,7 +31,8 @@ absl::StatusOr<KllState> ParseKllState(const AggregatorStateProto& state);
 
 absl::Status ValidateSampler(int64_t log_capacity, int64_t weight);
 
-// Appends a compactor for each level, even an empty one, with its values in ascending order.
+// Appends a compactor for each level, even an empty one, with its values in ascending order. Runs
+// are written only where ParseKllState reads them back with the k already in `sketch`.
 void WriteLevels(const Levels& levels, int32_t encoding, KllQuantilesStateProto& sketch);
 
 // Leaves the field absent if there is no sampler.

@@ -6,6 +6,7 @@
 #include "absl/strings/str_cat.h"
 #include "dist_proc/aggregation/internal/kll-level-coding.h"
 #include "dist_proc/aggregation/internal/kll-testing.h"
+#include "dist_proc/aggregation/public/kll-options.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 
@@ -49,6 +50,20 @@ TEST(KllState, EveryEncodingReadsBackSorted) {
     // The message claims 5 for both.
     EXPECT_EQ(read->min, -2);
     EXPECT_EQ(read->max, 11);
+  }
+}
+
+TEST(KllState, WritesRunsOnlyAsLongAsItsKReadsThem) {
+  for (const int32_t k : {3, 4}) {
+    AggregatorStateProto state = MakeKllState(14, absl::StrCat("k: ", k));
+    KllQuantilesStateProto& sketch = *state.MutableExtension(kll_quantiles_state);
+    WriteLevels({Level(14, 5)}, kKllEncodingRunLength, sketch);
+    // A run of 13 after the first value, which k 3 limits to 12.
+    EXPECT_EQ(sketch.compactors(0).compactor_values_case(),
+              k == 3 ? Compactor::kDiffEncodedPackedValuesWithRlePreference
+                     : Compactor::kDeltaRunLengthEncodedValues);
+    ASSERT_EQ(StatusOf(state), absl::OkStatus());
+    EXPECT_EQ(ParseKllState(state)->levels, Levels{Level(14, 5)});
   }
 }
 

@@ -118,6 +118,20 @@ TEST(KLLQuantile, RefusesToOverflowItsCount) {
   EXPECT_EQ(HexOf(*sketch), before);
 }
 
+TEST(KLLQuantile, WritesWhatItReadsOnceAMergeHasLoweredK) {
+  std::unique_ptr<KLLQuantile> sketch = SketchOf(Values(100, 5));
+  const char kTwoRunLengthLevels[] = R"(k: 3 compactors { delta_run_length_encoded_values: "\5" }
+                                        compactors { delta_run_length_encoded_values: "\5" })";
+  ASSERT_TRUE(sketch->MergeFromProto(MakeKllState(3, kTwoRunLengthLevels)));
+
+  const absl::StatusOr<KllState> contents = internal::ParseKllState(StateOf(*sketch));
+  ASSERT_EQ(contents.status(), absl::OkStatus());
+  EXPECT_EQ(contents->k, 3);
+  // Longer than the runs that k 3 allows.
+  ASSERT_THAT(contents->levels, SizeIs(2));
+  EXPECT_THAT(contents->levels[1], AllOf(SizeIs(testing::Gt(12)), Each(5)));
+}
+
 TEST(KLLQuantile, KeepsFailingOnceItHasTooManyLevels) {
   std::unique_ptr<KLLQuantile> sketch = SketchOf({}, {.k = 3});
   const std::string top_level = "k: 3 " + EmptyLevels(61) + kLevelOfOneValue;
