@@ -187,6 +187,23 @@ class Recording(HostTest):
         # What the library writes, it reads again.
         self.assertTrue(self.host.merge_summarized_metric(500, record.event_details))
 
+    def test_unsound_summaries_are_refused(self):
+        one_value = kll_quantiles_pb2.KllQuantilesStateProto.Compactor(packed_values=b"\5")
+        empty = kll_quantiles_pb2.KllQuantilesStateProto.Compactor(packed_values=b"")
+        huge_variance = sketch_details(1, one_value, scaled_variance=1e308)
+        self.assertTrue(self.host.merge_summarized_metric(500, huge_variance))
+        for details in [
+            huge_variance,
+            sketch_details(1, one_value, scaled_variance=-1.0),
+            sketch_details(1, one_value, mean=1e308),
+            sketch_details(1, *[empty] * 40, one_value),
+        ]:
+            self.assertFalse(self.host.merge_summarized_metric(500, details), details)
+        (record,) = self.export()[0].records
+        statistics = record.event_details.statistics
+        self.assertEqual((statistics.num_values, statistics.mean), (1, 5.0))
+        self.assertEqual(statistics.scaled_variance, 1e308)
+
     def test_merges_keep_the_latest_value_of_a_field_we_do_not_know(self):
         # Field 99 at the top and inside field 2, a message whose schema does not know it either.
         def newer(value):

@@ -194,8 +194,17 @@ TEST_F(MetricsQueueTest, ARefusedSummaryChangesNothing) {
   of_doubles.mutable_kll_sketch()->set_value_type(dist_proc::aggregation::DefaultOpsType::DOUBLE);
   StatisticsProto without_mean = Summary(1, 1, kLevelOfOneValue);
   without_mean.set_mean(std::numeric_limits<double>::quiet_NaN());
+  StatisticsProto negative_variance = Summary(1, 1, kLevelOfOneValue);
+  negative_variance.set_scaled_variance(-1);
+  StatisticsProto mean_beyond_int64 = Summary(1, 1, kLevelOfOneValue);
+  mean_beyond_int64.set_mean(1e308);
   const StatisticsProto kRefused[] = {
       without_mean,
+      negative_variance,
+      mean_beyond_int64,
+      Summary(
+          1, 1,
+          std::string("compactors { packed_values: '' } ") + kLevelOfOneValue + kLevelOfOneValue),
       StatisticsProto(),
       of_doubles,
       Summary(1, 1, "k: 2"),
@@ -270,6 +279,16 @@ TEST_F(MetricsQueueTest, AnEntryNeverKeepsMoreThanTheRecordersOwnSketch) {
   }
 }
 
+TEST_F(MetricsQueueTest, ASummaryThatWouldOverflowTheVarianceChangesNothing) {
+  StatisticsProto summary = Summary(1, 1, kLevelOfOneValue);
+  summary.set_scaled_variance(1e308);
+  ASSERT_EQ(queue_.MergeSummarizedMetric(kCode, summary, nullptr), absl::OkStatus());
+  const std::string before = Statistics().DebugString();
+  EXPECT_EQ(queue_.MergeSummarizedMetric(kCode, summary, nullptr).code(),
+            absl::StatusCode::kInvalidArgument);
+  EXPECT_EQ(Statistics().DebugString(), before);
+}
+
 TEST_F(MetricsQueueTest, ASummaryOfNothingChangesNothingWhateverItsMean) {
   StatisticsProto empty = Summary(0, 0, "");
   empty.set_mean(std::numeric_limits<double>::quiet_NaN());
@@ -281,8 +300,9 @@ TEST_F(MetricsQueueTest, ASummaryOfNothingChangesNothingWhateverItsMean) {
 }
 
 TEST_F(MetricsQueueTest, ASummaryOverTheLevelLimitLeavesNoEntry) {
+  constexpr int64_t kCount = int64_t{1} << 61;
   const StatisticsProto summary =
-      Summary(1, 1, std::string("sampler { log_capacity: 62 } ") + kLevelOfOneValue);
+      Summary(kCount, kCount, std::string("sampler { log_capacity: 62 } ") + kLevelOfOneValue);
   queue_.IncrementSummarizedMetric(kCode, 3, nullptr);
   for (const int64_t code : {kCode, kCode + 1}) {
     EXPECT_EQ(queue_.MergeSummarizedMetric(code, summary, nullptr).code(),

@@ -54,6 +54,26 @@ absl::Status CheckNumbers(const StatisticsProto& statistics) {
       !(std::isfinite(statistics.mean()) && std::isfinite(statistics.scaled_variance()))) {
     return util::InvalidArgumentError("Statistics have a mean or variance that is not finite");
   }
+  if (statistics.num_values() > 0 && statistics.scaled_variance() < 0) {
+    return util::InvalidArgumentError(
+        absl::StrCat("Statistics have negative scaled_variance = ", statistics.scaled_variance()));
+  }
+  return absl::OkStatus();
+}
+
+// Int64 values have no mean beyond 2^63, and twice that leaves room for rounding. Within it, adding
+// a value can never make the sum of squares overflow, so only a merge needs checking.
+constexpr double kMeanLimit = 0x1p64;
+
+absl::Status CheckMerged(const aggregation::Variance& merged) {
+  AggregatorStateProto state;
+  merged.SerializeToProto(&state);
+  const auto& variance = state.GetExtension(aggregation::variance_state);
+  if (!(std::abs(variance.mean()) <= kMeanLimit && std::isfinite(variance.scaled_variance()))) {
+    return util::InvalidArgumentError(absl::StrCat(
+        "Statistics would leave a mean of ", variance.mean(), " and a scaled_variance of ",
+        variance.scaled_variance(), ", which no int64 values have"));
+  }
   return absl::OkStatus();
 }
 
@@ -121,9 +141,14 @@ void StatisticsAggregator::Add(int64_t value) {
 
 absl::Status StatisticsAggregator::Merge(const StatisticsProto& statistics) {
   RETURN_IF_ERROR(CheckNumbers(statistics));
+  // The sketch is merged last, as it is the one part that cannot be tried on a copy.
+  aggregation::Variance merged = variance_;
+  if (statistics.num_values() != 0) {
+    RETURN_IF_ERROR(merged.MergeFromProtoWithStatus(VarianceStateOf(statistics)));
+    RETURN_IF_ERROR(CheckMerged(merged));
+  }
   RETURN_IF_ERROR(quantiles_->MergeFromProtoWithStatus(statistics.kll_sketch()));
-  if (statistics.num_values() == 0) return absl::OkStatus();
-  RETURN_IF_ERROR(variance_.MergeFromProtoWithStatus(VarianceStateOf(statistics)));
+  variance_ = merged;
   count_ = aggregation::WrappingAdd(count_, statistics.num_values());
   return absl::OkStatus();
 }

@@ -25,8 +25,9 @@ class StatisticsAggregator {
   // A value that the sketch refuses is counted all the same, so that ToProto fails from then on.
   void Add(int64_t value);
 
-  // Adds the values that `statistics` summarizes. A failure changes nothing, unless it is the
-  // sketch's level limit, which leaves the aggregator broken().
+  // Adds the values that `statistics` summarizes. Refuses, with INVALID_ARGUMENT, a summary that
+  // no int64 values could have or that would leave a mean or variance that is not finite. A failure
+  // changes nothing, unless it is the sketch's level limit, which leaves the aggregator broken().
   absl::Status Merge(const StatisticsProto& statistics);
 
   // Returns the summary with all four fields set, or INTERNAL if its parts disagree on the count.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "absl/numeric/int128.h"
 #include "absl/strings/str_cat.h"
 #include "absl/types/span.h"
 #include "dist_proc/aggregation/internal/kll-level-coding.h"
@@ -116,6 +117,25 @@ absl::StatusOr<KLLSamplerState> ParseSampler(const KllQuantilesStateProto::Sampl
   return sampler;
 }
 
+// Compacting an odd number of values rounds their weight up or down by one value's, so a sound
+// sketch can weigh more than it counts, by a drift that is tiny for any k but the smallest. Twice
+// its count would give phantom values more weight than the real ones. So would a sampler whose
+// values weigh that much, since merging it lifts the values of the sketch merged into to its level.
+absl::Status CheckWeight(int64_t num_values, const KllState& state) {
+  absl::uint128 weight = static_cast<uint64_t>(state.sampler.weight);
+  for (size_t level = 0; level < state.levels.size(); ++level) {
+    weight += absl::uint128(state.levels[level].size()) << level;
+  }
+  const absl::uint128 limit = absl::uint128(static_cast<uint64_t>(num_values)) * 2;
+  const absl::uint128 sampled = absl::uint128(1) << state.sampler.log_capacity;
+  if (weight <= limit && (state.sampler.log_capacity == 0 || sampled <= limit)) {
+    return absl::OkStatus();
+  }
+  return util::InvalidArgumentError(
+      absl::StrCat("The values in the provided proto weigh more than twice num_values, which was: ",
+                   num_values));
+}
+
 void Enclose(int64_t value, KllState& state) {
   state.min = std::min(state.min, value);
   state.max = std::max(state.max, value);
@@ -156,6 +176,7 @@ absl::StatusOr<KllState> ParseKllState(const AggregatorStateProto& state) {
   ASSIGN_OR_RETURN(result.max, ParseValue(sketch.max(), "max"));
   ASSIGN_OR_RETURN(result.levels, ParseLevels(state.num_values(), sketch));
   ASSIGN_OR_RETURN(result.sampler, ParseSampler(sketch.sampler()));
+  RETURN_IF_ERROR(CheckWeight(state.num_values(), result));
 
   for (const Level& level : result.levels) {
     for (const int64_t value : level) Enclose(value, result);

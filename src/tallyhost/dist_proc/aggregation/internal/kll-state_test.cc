@@ -1,5 +1,6 @@
 #include "dist_proc/aggregation/internal/kll-state.h"
 
+#include <limits>
 #include <string>
 
 #include "absl/strings/escaping.h"
@@ -14,6 +15,8 @@ namespace dist_proc::aggregation::internal {
 namespace {
 
 using Compactor = KllQuantilesStateProto::Compactor;
+
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 
 absl::Status StatusOf(const AggregatorStateProto& state) { return ParseKllState(state).status(); }
 
@@ -120,6 +123,38 @@ TEST(KllState, RefusesBadFields) {
   }
 }
 
+TEST(KllState, RefusesValuesThatWeighMoreThanTwiceTheirCount) {
+  const std::string level = kLevelOfOneValue;
+  const std::string sampler = R"(sampler { sampled_item: "\1" sampled_weight: 8 log_capacity: 3 })";
+  const struct {
+    int64_t num_values;
+    std::string fields;
+    bool accepted;
+  } kCases[] = {
+      {1, level, true},
+      // Three values compacted with their weight rounded up.
+      {3, EmptyLevels(1) + R"(compactors { packed_values: "\5\5" })", true},
+      {2, EmptyLevels(2) + level, true},
+      {1, EmptyLevels(2) + level, false},
+      {5, level + sampler, true},
+      {4, level + sampler, false},
+      // Values that the sampler hands on weigh 8.
+      {4, level + "sampler { log_capacity: 3 }", true},
+      {3, level + "sampler { log_capacity: 3 }", false},
+      {1, EmptyLevels(40) + level, false},
+      // Weights beyond 64 bits.
+      {kMax, EmptyLevels(61) + R"(compactors { packed_values: "\5\5\5\5\5\5\5" })", true},
+      {kMax, EmptyLevels(61) + R"(compactors { packed_values: "\5\5\5\5\5\5\5\5" })", false},
+  };
+  for (const auto& [num_values, fields, accepted] : kCases) {
+    const absl::Status refused = absl::InvalidArgumentError(absl::StrCat(
+        "The values in the provided proto weigh more than twice num_values, which was: ",
+        num_values));
+    EXPECT_EQ(StatusOf(MakeKllState(num_values, fields)), accepted ? absl::OkStatus() : refused)
+        << fields;
+  }
+}
+
 TEST(KllState, RefusesMissingPartsAndANegativeCount) {
   AggregatorStateProto state = MakeKllState(1, kLevelOfOneValue);
   state.MutableExtension(kll_quantiles_state)->clear_max();
@@ -149,12 +184,13 @@ std::string LevelOfOneRun(int64_t count) {
 TEST(KllState, LimitsTheValuesOfAllLevelsTogether) {
   const std::string half = LevelOfOneRun(kMaxValuesInState / 2);
   const std::string large_k = "k: 536870908 ";
-  EXPECT_EQ(StatusOf(MakeKllState(1, large_k + half + half)), absl::OkStatus());
+  constexpr int64_t kCount = 2 * kMaxValuesInState;
+  EXPECT_EQ(StatusOf(MakeKllState(kCount, large_k + half + half)), absl::OkStatus());
 
   const absl::Status too_many = absl::InvalidArgumentError(
       "Expected at most 16777216 values in the compactors but found more.");
-  EXPECT_EQ(StatusOf(MakeKllState(1, large_k + half + half + kLevelOfOneValue)), too_many);
-  EXPECT_EQ(StatusOf(MakeKllState(1, large_k + LevelOfOneRun(2'000'000'000))), too_many);
+  EXPECT_EQ(StatusOf(MakeKllState(kCount, large_k + half + half + kLevelOfOneValue)), too_many);
+  EXPECT_EQ(StatusOf(MakeKllState(kCount, large_k + LevelOfOneRun(2'000'000'000))), too_many);
 }
 
 }  // namespace

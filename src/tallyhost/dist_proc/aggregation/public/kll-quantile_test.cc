@@ -135,14 +135,15 @@ TEST(KLLQuantile, WritesWhatItReadsOnceAMergeHasLoweredK) {
 TEST(KLLQuantile, KeepsFailingOnceItHasTooManyLevels) {
   std::unique_ptr<KLLQuantile> sketch = SketchOf({}, {.k = 3});
   const std::string top_level = "k: 3 " + EmptyLevels(61) + kLevelOfOneValue;
-  ASSERT_TRUE(sketch->MergeFromProto(MakeKllState(1, top_level)));
-  ASSERT_TRUE(sketch->MergeFromProto(MakeKllState(1, top_level)));
+  constexpr int64_t kWeight = int64_t{1} << 61;
+  ASSERT_TRUE(sketch->MergeFromProto(MakeKllState(kWeight, top_level)));
+  ASSERT_TRUE(sketch->MergeFromProto(MakeKllState(kWeight, top_level)));
   EXPECT_FALSE(sketch->exceeds_level_limit());
 
   const absl::Status too_high = absl::OutOfRangeError(
       "Exceeded capacity of the KLL aggregator: the resulting sketch would have 63 compactors but "
       "at most 62 are allowed.");
-  EXPECT_EQ(sketch->MergeFromProtoWithStatus(MakeKllState(1, top_level)), too_high);
+  EXPECT_EQ(sketch->MergeFromProtoWithStatus(MakeKllState(kWeight, top_level)), too_high);
   EXPECT_TRUE(sketch->exceeds_level_limit());
   EXPECT_EQ(sketch->MergeFromAggregatorWithStatus(*SketchOf({1})), too_high);
 }
