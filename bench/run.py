@@ -17,7 +17,7 @@ CALL_GOALS = {
     "increment_summarized_metric": 1.0,
     "increment_high_frequency_event": 1.5,
     "add_instant_event": 2.5,
-    "add_instant_event, 1000 stored in a batch": 2.5,
+    "add_instant_event, 1000 stored in a batch": 2.2,
     "add_instant_event, 20000 stored in a batch": None,
     "increment_histogram_metric_with_package_name": 4.0,
 }
