@@ -159,17 +159,23 @@ TEST_F(PipeServerTest, ListensOnAfterAnUnexpectedError) {
     logging::SetLogDestination({logging::kLogToStderr});
     static const auto connect =
         reinterpret_cast<decltype(&ConnectNamedPipe)>(__imp_ConnectNamedPipe);
-    // Each instance fails at first.
+    static const HANDLE both_listen = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    // The first two calls fail. A client that came before the instance's failure was handled would
+    // be hung up on, so the ping waits for the fourth call: a real listen blocks until a client
+    // comes, so by then both instances are past their failures.
     test::ReplaceImport(
         __imp_ConnectNamedPipe, +[](HANDLE pipe, OVERLAPPED* overlapped) -> BOOL {
-          static std::atomic<int> failures = 0;
-          if (failures++ < 2) {
+          static std::atomic<int> calls = 0;
+          const int call = calls++;
+          if (call < 2) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return FALSE;
           }
+          if (call == 3) SetEvent(both_listen);
           return connect(pipe, overlapped);
         });
     Serve();
+    if (WaitForSingleObject(both_listen, 10'000) != WAIT_OBJECT_0) std::_Exit(3);
     auto pinged = std::async(std::launch::async, [this] { return Send(kPing); });
     if (pinged.wait_for(10s) != std::future_status::ready) std::_Exit(2);
     std::_Exit(pinged.get() ? 0 : 1);
