@@ -6,8 +6,10 @@
 #include <string>
 
 #include "absl/log/check.h"
+#include "absl/numeric/int128.h"
 #include "absl/strings/match.h"
 #include "dist_proc/aggregation/internal/kll-level-coding.h"
+#include "dist_proc/aggregation/internal/kll-state.h"
 #include "dist_proc/aggregation/proto/kll-quantiles.pb.h"
 #include "logs/proto/wireless/torvik/lumen/sablewick/sablewick_records.pb.h"
 #include "metricsrecorder/metrics_queue.h"
@@ -32,11 +34,26 @@ std::string Bytes(const std::optional<StatisticsProto>& statistics) {
   return statistics.has_value() ? statistics->SerializeAsString() : "";
 }
 
+// Whether the summary's values, or what its sampler stands for, weigh so much more than it counts
+// that the rounding of later compactions may carry an entry past what the reader accepts. Merges
+// keep an entry's k at 16 or more, where a sketch's own values never weighed more than 1.15 times
+// their count, and at most 1.6 times after a summary of 1.5 times was merged in.
+bool Heavy(const StatisticsProto& summary) {
+  const auto contents = dist_proc::aggregation::internal::ParseKllState(summary.kll_sketch());
+  if (!contents.ok()) return false;
+  absl::uint128 weight = static_cast<uint64_t>(contents->sampler.weight);
+  for (size_t level = 0; level < contents->levels.size(); ++level) {
+    weight += absl::uint128(contents->levels[level].size()) << level;
+  }
+  const absl::uint128 count = static_cast<uint64_t>(summary.num_values());
+  const int32_t log_capacity = contents->sampler.log_capacity;
+  return 2 * weight > 3 * count || (log_capacity > 0 && (absl::uint128(4) << log_capacity) > count);
+}
+
 // What an entry exports, however hostile the summaries merged into it: no finer sketch than the
 // recorder's own, which keeps fewer than 12,300 values, and a summary that the recorder reads
-// again. Only the weight of its values may keep it out: compactions round that weight, so a summary
-// let in at twice its count, or a sketch that merges made very coarse, may drift past the limit.
-void CheckExported(const StatisticsProto& statistics) {
+// again, unless `merged` was Heavy.
+void CheckExported(const StatisticsProto& statistics, const StatisticsProto& merged) {
   const auto& sketch =
       statistics.kll_sketch().GetExtension(dist_proc::aggregation::kll_quantiles_state);
   CHECK_LE(sketch.k(), 4096);
@@ -55,7 +72,8 @@ void CheckExported(const StatisticsProto& statistics) {
   Queue queue({});
   const absl::Status status = queue.MergeSummarizedMetric(kCode, statistics, nullptr);
   if (!status.ok()) {
-    CHECK(absl::StrContains(status.message(), "weigh more than twice num_values")) << status;
+    CHECK(Heavy(merged) && absl::StrContains(status.message(), "weigh more than twice num_values"))
+        << status;
   }
 }
 
@@ -68,7 +86,7 @@ void MergeAndCheck(const StatisticsProto& statistics, Queue& queue) {
     CHECK(after.has_value());
     CHECK_EQ(after->num_values() - statistics.num_values(),
              before.has_value() ? before->num_values() : 0);
-    CheckExported(*after);
+    CheckExported(*after, statistics);
   } else if (!absl::IsOutOfRange(status) || after.has_value()) {
     CHECK_EQ(Bytes(after), Bytes(before));
   }
@@ -87,7 +105,9 @@ void Fuzz(const StatisticsProto& statistics) {
     MergeAndCheck(statistics, queue);
     MergeAndCheck(statistics, queue);
     AddValues(queue);
-    if (const std::optional<StatisticsProto> exported = Export(queue)) CheckExported(*exported);
+    if (const std::optional<StatisticsProto> exported = Export(queue)) {
+      CheckExported(*exported, statistics);
+    }
   }
 }
 

@@ -197,6 +197,7 @@ class Recording(HostTest):
             sketch_details(1, one_value, scaled_variance=-1.0),
             sketch_details(1, one_value, mean=1e308),
             sketch_details(1, *[empty] * 40, one_value),
+            sketch_details(2, one_value, one_value, k=15),
         ]:
             self.assertFalse(self.host.merge_summarized_metric(500, details), details)
         (record,) = self.export()[0].records

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,52 @@ TEST_F(MetricsQueueTest, AnEntryNeverKeepsMoreThanTheRecordersOwnSketch) {
     EXPECT_LE(ValuesHeld(exported), 3 * 4096);
     // What the recorder writes, it reads.
     EXPECT_EQ(Queue({}).MergeSummarizedMetric(kCode, exported, nullptr), absl::OkStatus());
+  }
+}
+
+int32_t KOf(const StatisticsProto& statistics) {
+  return statistics.kll_sketch().GetExtension(dist_proc::aggregation::kll_quantiles_state).k();
+}
+
+// At a small k compactions make a sketch weigh far more than it counts, until its own reader
+// refuses what it writes. Only a sketch of more than one level lowers an entry's k.
+TEST_F(MetricsQueueTest, NoSummaryMakesAnEntryCoarserThanKSixteen) {
+  const std::string two_levels =
+      std::string("compactors { packed_values: '\\5' } ") + kLevelOfOneValue;
+  struct Case {
+    StatisticsProto summary;
+    std::optional<int32_t> new_k;  // Absent if refused.
+    int32_t existing_k;
+  };
+  const Case kCases[] = {
+      {Summary(2, 2, "k: 3 " + two_levels), std::nullopt, 0},
+      {Summary(2, 2, "k: 15 " + two_levels), std::nullopt, 0},
+      {Summary(2, 2, "k: 16 " + two_levels), 16, 16},
+      {Summary(1, 1, std::string("k: 3 ") + kLevelOfOneValue), 16, 4096},
+      {Summary(0, 0, "k: 3 " + two_levels), 16, 4096},
+      {Summary(0, 0, "k: 0 inv_eps: 1"), 16, 4096},
+  };
+  for (const Case& test : kCases) {
+    SCOPED_TRACE(test.summary.ShortDebugString());
+    Queue queue({});
+    queue.IncrementSummarizedMetric(kCode, 3, nullptr);
+    const std::string before =
+        queue.summarized_metrics().at(KeyView{kCode, 0, nullptr}).ToProto()->DebugString();
+    const absl::StatusCode expected =
+        test.new_k.has_value() ? absl::StatusCode::kOk : absl::StatusCode::kInvalidArgument;
+    EXPECT_EQ(queue.MergeSummarizedMetric(kCode + 1, test.summary, nullptr).code(), expected);
+    EXPECT_EQ(queue.MergeSummarizedMetric(kCode, test.summary, nullptr).code(), expected);
+
+    const auto& entries = queue.summarized_metrics();
+    const StatisticsProto existing = entries.at(KeyView{kCode, 0, nullptr}).ToProto().value();
+    if (!test.new_k.has_value()) {
+      EXPECT_THAT(entries, SizeIs(1));
+      EXPECT_EQ(existing.DebugString(), before);
+      continue;
+    }
+    EXPECT_EQ(KOf(entries.at(KeyView{kCode + 1, 0, nullptr}).ToProto().value()), *test.new_k);
+    EXPECT_EQ(KOf(existing), test.existing_k);
+    EXPECT_EQ(existing.num_values(), 1 + test.summary.num_values());
   }
 }
 

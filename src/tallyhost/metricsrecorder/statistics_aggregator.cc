@@ -8,6 +8,7 @@
 
 #include "absl/log/check.h"
 #include "absl/strings/str_cat.h"
+#include "dist_proc/aggregation/proto/kll-quantiles.pb.h"
 #include "dist_proc/aggregation/proto/variance.pb.h"
 #include "dist_proc/aggregation/public/wrapping.h"
 #include "tessel/util/status/status.h"
@@ -23,13 +24,18 @@ constexpr aggregation::KLLQuantileOptions kDefaultOptions = {
     .inv_eps = 1000, .inv_delta = 100000, .encoding = aggregation::kKllEncodingPacked};
 // What kDefaultOptions derive.
 constexpr int32_t kDefaultK = 4096;
+// Compacting an odd number of values rounds their weight, and the coarser the sketch, the further
+// that drifts from the count: sketches of k 16 were seen to weigh up to 1.15 times their count, of
+// k 8 1.36, of k 4 1.95 and of k 3 over 7 times, far past the twice that the reader accepts.
+constexpr int32_t kMinK = 16;
 
 // A sketch keeps about 3k values, and a merge never raises its k. So an entry may start from a
 // host's coarser sketch, but never from a finer one than the default, which could make it keep
-// hundreds of millions.
+// hundreds of millions, nor from one so coarse that what it exports might not be read again.
 absl::StatusOr<aggregation::KLLQuantileOptions> Bounded(aggregation::KLLQuantileOptions options) {
   if (options.k < 0) return options;  // For the sketch to refuse.
   ASSIGN_OR_RETURN(options.k, aggregation::ComputeK(options));
+  options.k = std::max(options.k, kMinK);
   if (options.k > kDefaultK) {
     options.k = kDefaultK;
     options.inv_eps = std::min(options.inv_eps, kDefaultOptions.inv_eps);
@@ -59,6 +65,17 @@ absl::Status CheckNumbers(const StatisticsProto& statistics) {
         absl::StrCat("Statistics have negative scaled_variance = ", statistics.scaled_variance()));
   }
   return absl::OkStatus();
+}
+
+// Only a sketch of more than one level lowers the k of the sketch that it is merged into.
+absl::Status CheckCoarseness(const AggregatorStateProto& state) {
+  const auto& sketch = state.GetExtension(aggregation::kll_quantiles_state);
+  if (state.num_values() == 0 || sketch.compactors_size() < 2 || sketch.k() >= kMinK) {
+    return absl::OkStatus();
+  }
+  return util::InvalidArgumentError(absl::StrCat(
+      "Quantile aggregator state has k = ", sketch.k(),
+      " over more than one level, below the least k = ", kMinK, " that a summary may have"));
 }
 
 // Int64 values have no mean beyond 2^63, and twice that leaves room for rounding. Within it, adding
@@ -141,6 +158,7 @@ void StatisticsAggregator::Add(int64_t value) {
 
 absl::Status StatisticsAggregator::Merge(const StatisticsProto& statistics) {
   RETURN_IF_ERROR(CheckNumbers(statistics));
+  RETURN_IF_ERROR(CheckCoarseness(statistics.kll_sketch()));
   // The sketch is merged last, as it is the one part that cannot be tried on a copy.
   aggregation::Variance merged = variance_;
   if (statistics.num_values() != 0) {

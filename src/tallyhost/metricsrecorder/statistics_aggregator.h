@@ -18,7 +18,7 @@ class StatisticsAggregator {
   static StatisticsAggregator Create();
   // Fails with INVALID_ARGUMENT if the sketch refuses `options`. Options finer than those of the
   // first Create are coarsened to them, so that no summary merged in makes the aggregator keep more
-  // values than the recorder's own do.
+  // values than the recorder's own do, and a k below 16 is raised to 16.
   static absl::StatusOr<StatisticsAggregator> Create(
       const dist_proc::aggregation::KLLQuantileOptions& options);
 
@@ -26,7 +26,8 @@ class StatisticsAggregator {
   void Add(int64_t value);
 
   // Adds the values that `statistics` summarizes. Refuses, with INVALID_ARGUMENT, a summary that
-  // no int64 values could have or that would leave a mean or variance that is not finite. A failure
+  // no int64 values could have, that would leave a mean or variance that is not finite, or whose
+  // sketch has more than one level and a k below 16, which would lower the aggregator's. A failure
   // changes nothing, unless it is the sketch's level limit, which leaves the aggregator broken().
   absl::Status Merge(const StatisticsProto& statistics);
 
