@@ -194,7 +194,8 @@ bool SuitRunLength(absl::Span<const int64_t> values, int64_t run_limit) {
   constexpr uint64_t kStepLimit = uint64_t{1} << (64 - kTagBits);
   if (values.size() < 2 || Distance(values.front(), values.back()) >= kStepLimit) return false;
   size_t repeats = 0;
-  // The first value is a run of its own, so the run that follows it is counted from the second.
+  // EncodeRunLength writes the first value alone and its runs from the second value on, so a run
+  // that starts with the first value is one shorter as written.
   int64_t run = 1;
   for (size_t i = 1; i < values.size(); ++i) {
     const bool repeated = values[i] == values[i - 1];
