@@ -53,7 +53,10 @@ extern "C" {
  * whose key holds "=" is left out, with an error in the log: the handler would take the key to end
  * at the first "=".
  *
- * A later registration replaces this one and drops its annotations and memory ranges. If the
+ * A later registration replaces this one, dropping its annotations and memory ranges, once its own
+ * handler has answered. Until then, and for good if it fails, this one stays in effect whole: its
+ * handler gets the crashes, those during the later registration included, and the other functions
+ * act on its annotations and memory ranges. The first registration takes effect at once. If the
  * handler could not be run, or has ended since, a crash ends the process at once with code
  * 0xFFFF7001 and no report.
  *
@@ -74,7 +77,8 @@ FAULTWARDEN_API bool register_crash_handler_with_version(const char* product, co
 /* Registers with the handler that another process started, whose get_ipc_pipe_name gave
  * `pipe_name`. Waits for as long as that handler is busy. Reports go to that handler's folder;
  * `product` names the one that get_client_id and dump_status read. Once that handler has ended, a
- * crash ends the process at once with code 0xFFFF7001 and no report. */
+ * crash ends the process at once with code 0xFFFF7001 and no report. A failed attach leaves an
+ * earlier registration in effect, as register_crash_handler tells. */
 FAULTWARDEN_API bool attach_existing_crash_handler_with_version(const char* pipe_name,
                                                                 const char* product,
                                                                 const char* version);

@@ -19,6 +19,10 @@ NOT_REPORTED = 0xFFFF7001
 
 HANDLER = wine.windows_path(wine.BIN_DIR / "faultbay_handler.exe")
 LIBRARY = wine.windows_path(wine.BIN_DIR / "faultwarden.dll")
+MISSING = wine.windows_path(wine.BIN_DIR / "missing.exe")
+# It starts, but exits without answering.
+QUITTER = wine.windows_path(wine.BIN_DIR / "error_reporting_service.exe")
+SILENT = wine.windows_path(wine.BIN_DIR / "silent_handler.exe")
 
 
 class CrashTestCase(unittest.TestCase):
@@ -174,12 +178,10 @@ class CrashPaths(CrashTestCase):
         self.assertEqual(annotations, {"prod": "Sablewick", "ver": "new"})
 
     def test_without_a_handler_a_crash_ends_the_host_at_once(self):
-        # The second program starts, but exits without answering.
-        for handler in ("missing.exe", "error_reporting_service.exe"):
+        for handler in MISSING, QUITTER:
             with self.subTest(handler):
                 host = self.new_host()
-                path = wine.windows_path(wine.BIN_DIR / handler)
-                self.assertFalse(host.number("register", self.product, "1", "Id", path))
+                self.assertFalse(host.number("register", self.product, "1", "Id", handler))
                 host.ask("simulate")
                 self.crash(host, "locked", NOT_REPORTED)
                 self.assertIn("crash server failed to launch, no dump captured", host.stderr)
@@ -199,6 +201,59 @@ class CrashPaths(CrashTestCase):
         (report,) = self.database.reports()
         dump = self.assert_dump_shows(report, host, ACCESS_VIOLATION)
         self.assertEqual(dump.module_at(dump.instruction_pointer), "crash_host.exe")
+
+
+class FailedRegistration(CrashTestCase):
+    def annotated_host(self):
+        host = self.start()
+        host.ask("annotate", "kept", "yes")
+        return host
+
+    def test_leaves_the_one_before_as_it_was(self):
+        attach = ("attach", r"\\.\pipe\faultbay_nobody", self.product)
+        # Only a handler that is first in line sees heap corruption.
+        heap, null = ("heap", 0xC0000374), ("null", ACCESS_VIOLATION)
+        for label, registration, crash in (
+            ("attach", attach, heap),
+            ("attach", attach, null),
+            ("missing", ("register", self.product, "2", "Other", MISSING), heap),
+            ("quitting", ("register", self.product, "2", "Other", QUITTER), heap),
+        ):
+            with self.subTest(label, crash=crash[0]):
+                host = self.annotated_host()
+                address = host.number("range", "0123456789", 1000)
+                pipe = host.ask("pipe_name")
+                self.assertFalse(host.number(*registration))
+                self.assertEqual(host.ask("pipe_name"), pipe)
+                earlier = len(self.database.dump_files())
+                self.crash(host, *crash)
+                self.finish(host)
+                (report,) = self.database.reports()[earlier:]
+                dump = self.database.dump(report)
+                self.assertEqual(dump.annotations, {"kept": "yes", "prod": "Sablewick", "ver": "1.0"})
+                self.assertEqual(dump.memory_ranges, {(address, 1000): b"0123456789" * 100})
+
+    def test_a_crash_meanwhile_goes_to_the_handler_that_serves_the_host(self):
+        for case in "alive", "ended", "none":
+            with self.subTest(case):
+                if case == "none":
+                    host = self.new_host()
+                    self.assertFalse(host.number("register", self.product, "1", "Id", MISSING))
+                else:
+                    host = self.annotated_host()
+                if case == "ended":
+                    host.handler.kill()
+                self.assertEqual(host.ask("register_aside", self.product, "2", "Other", SILENT), "")
+                self.assertEqual(host.read_line(), "pinged")
+                if case == "alive":
+                    self.crash(host)
+                    self.finish(host)
+                    (report,) = self.database.reports()
+                    self.assertEqual(self.database.dump(report).annotations["kept"], "yes")
+                else:
+                    self.crash(host, "null", NOT_REPORTED)
+                    reason = "has exited" if case == "ended" else "failed to launch"
+                    self.assertIn(f"crash server {reason}, self-terminating", host.stderr)
 
 
 class HandlerProgram(CrashTestCase):

@@ -146,6 +146,18 @@ static bool Register(char** words) {
                                 keys, values, count, attachments, attachment_count);
 }
 
+static DWORD WINAPI RegisterAside(void* words) {
+  Register(words);
+  return 0;
+}
+
+// Registers on a thread of its own, as Register does, and answers at once. The result is not told.
+static void StartRegisteringAside(char** words) {
+  char** copy = calloc(kMaxWords + 1, sizeof(char*));
+  for (int i = 0; words[i] != NULL; ++i) copy[i] = _strdup(words[i]);
+  CloseHandle(CreateThread(NULL, 0, RegisterAside, copy, 0, NULL));
+}
+
 // Answers with the address of SIZE registered bytes that repeat TEXT.
 static void AddRange(const char* text, size_t size) {
   const size_t length = strlen(text);
@@ -181,6 +193,8 @@ static bool RunLibraryCommand(const char* name, char** words) {
     Say(register_crash_handler_with_version(words[0], words[1]));
   } else if (strcmp(name, "register") == 0) {
     Say(Register(words));
+  } else if (strcmp(name, "register_aside") == 0) {
+    StartRegisteringAside(words);
   } else if (strcmp(name, "attach") == 0) {
     Say(attach_existing_crash_handler_with_version(words[0], words[1], "attached"));
   } else if (strcmp(name, "register_wer") == 0) {

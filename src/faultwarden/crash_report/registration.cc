@@ -1,5 +1,6 @@
 #include "crash_report/registration.h"
 
+#include <memory>
 #include <utility>
 
 #include "crash_report/product_directory.h"
@@ -23,28 +24,48 @@ base::FilePath CreateCrashDirectory(const std::wstring& product) {
   return CreateDirectoryW(directory) ? directory : base::FilePath();
 }
 
-CrashHandler& InitCrashHandler(Registration registration) {
+std::unique_ptr<CrashHandler> InitCrashHandler(Registration registration) {
   const std::lock_guard lock(g_crash_handler_mutex);
   if (g_crash_handler != nullptr) {
     LOG_WARNING() << "InitCrashHandler: Crash handler already initialized, will reinitialize.";
-    delete std::exchange(g_crash_handler, nullptr);
   }
   logging::SetLogDestination({logging::kLogToStderr});
-  g_crash_handler =
+  std::unique_ptr<CrashHandler> handler =
       MakeCrashHandler(CreateCrashDirectory(registration.product),
                        StrictWideToUtf8(registration.version).value_or(""),
                        StrictWideToUtf8(registration.product_id).value_or(""),
-                       std::move(registration.annotations), std::move(registration.attachments))
-          .release();
+                       std::move(registration.annotations), std::move(registration.attachments));
   LOG_INFO() << "InitCrashHandler Created instance";
-  return *g_crash_handler;
+  return handler;
+}
+
+// Makes `handler` the process's object, and destroys the earlier one once no export uses it.
+void Install(std::unique_ptr<CrashHandler> handler) {
+  const std::lock_guard lock(g_crash_handler_mutex);
+  delete std::exchange(g_crash_handler, handler.release());
 }
 
 }  // namespace
 
 bool Register(Registration registration, const std::function<bool(CrashHandler&)>& connect) {
   const std::lock_guard lock(g_registration_mutex);
-  return connect(InitCrashHandler(std::move(registration)));
+  std::unique_ptr<CrashHandler> handler = InitCrashHandler(std::move(registration));
+  CrashHandler& connecting = *handler;
+  // Only this function changes the pointer, and it runs once at a time.
+  if (g_crash_handler == nullptr) Install(std::move(handler));
+  const bool connected = connect(connecting);
+  if (handler != nullptr) {
+    if (connected) {
+      Install(std::move(handler));
+    } else {
+      LOG_WARNING() << "The new registration failed. The earlier one stays in effect, with its "
+                       "annotations and memory ranges.";
+      // Its destruction reads what the exports write.
+      const std::lock_guard crash_handler_lock(g_crash_handler_mutex);
+      handler.reset();
+    }
+  }
+  return connected;
 }
 
 LockedCrashHandler::LockedCrashHandler(const char* not_initialized_text)

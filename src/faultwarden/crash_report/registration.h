@@ -20,8 +20,10 @@ struct Registration {
   std::vector<base::FilePath> attachments = {};
 };
 
-// Turns the log on, replaces the handler object, and returns what `connect` makes of the new one.
-// Other threads can use that object while `connect` runs, but another registration waits.
+// Turns the log on, makes a new handler object and returns what `connect` makes of it. The new
+// object replaces the process's once `connect` has succeeded; until then, and for good if it fails,
+// other threads use the earlier one. If there is none, they use the new one from the start.
+// Another registration waits.
 bool Register(Registration registration, const std::function<bool(CrashHandler&)>& connect);
 
 // Exclusive use of the handler object, for as long as this lives.

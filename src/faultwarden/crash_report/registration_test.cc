@@ -1,5 +1,6 @@
 #include "crash_report/registration.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,21 +11,49 @@
 namespace crash_reporter {
 namespace {
 
-TEST(Register, LetsOtherCallsButNoOtherRegistrationInWhileItConnects) {
+// A refused product name keeps the registrations off the disk.
+bool RegisterOffline(const std::function<bool(CrashHandler&)>& connect) {
+  return Register({L"..", L"1", L""}, connect);
+}
+
+CrashHandler* Current() { return LockedCrashHandler("").operator->(); }
+
+TEST(Register, LetsNoOtherRegistrationInWhileItConnects) {
   faultbay::test::LogCapture log;
   std::atomic<int> connecting = 0;
-  const auto register_often = [&](const std::wstring& version) {
+  const auto register_often = [&] {
     for (int i = 0; i < 100; ++i) {
-      // A refused product name keeps the registration off the disk.
-      Register({L"..", version, L""}, [&](CrashHandler& handler) {
+      RegisterOffline([&](CrashHandler&) {
         EXPECT_EQ(++connecting, 1);
-        std::thread([&] { EXPECT_EQ(LockedCrashHandler("").operator->(), &handler); }).join();
-        return --connecting == 0;
+        // Other calls go on meanwhile.
+        std::thread(Current).join();
+        return --connecting == 0 && i % 2 == 0;
       });
     }
   };
-  const std::jthread other(register_often, L"1");
-  register_often(L"2");
+  const std::jthread other(register_often);
+  register_often();
+}
+
+TEST(Register, KeepsTheEarlierHandlerUntilANewOneHasConnected) {
+  faultbay::test::LogCapture log;
+  CrashHandler* earlier = nullptr;
+  RegisterOffline([&](CrashHandler& handler) { return (earlier = &handler) != nullptr; });
+  ASSERT_EQ(Current(), earlier);
+  earlier->UpdateAnnotation("kept", "yes");
+
+  for (const bool connects : {false, true}) {
+    CrashHandler* connected = nullptr;
+    EXPECT_EQ(RegisterOffline([&](CrashHandler& handler) {
+                std::thread([&] { EXPECT_EQ(Current(), earlier); }).join();
+                connected = &handler;
+                return connects;
+              }),
+              connects);
+    EXPECT_EQ(Current(), connects ? connected : earlier);
+    EXPECT_EQ(Current()->GetAnnotations().count("kept"), connects ? 0 : 1);
+  }
+  EXPECT_THAT(log.Take(), testing::HasSubstr("] The new registration failed. The earlier one"));
 }
 
 }  // namespace

@@ -24,11 +24,18 @@ constexpr DWORD kHeapCorruptionCode = 0xC0000374;  // STATUS_HEAP_CORRUPTION
 constexpr DWORD kAbortCode = 0x40000015;           // STATUS_FATAL_APP_EXIT
 constexpr DWORD kCrashDumpTimeoutMs = 60'000;
 
+// Where crashes and dump requests go. Never changed once published, and never freed.
+struct Connection {
+  DumpEvents events;
+  HANDLE handler_process;  // Null if unknown.
+  // A thread may hold the lock of an earlier connection for good, waiting for a handler that has
+  // died.
+  mutable base::CriticalSectionLock dump_lock;
+};
+
 std::atomic<HandlerStartState> g_handler_start_state = HandlerStartState::kUnknown;
-std::atomic<HANDLE> g_crash_request_event = INVALID_HANDLE_VALUE;
-std::atomic<HANDLE> g_handler_process = nullptr;
+std::atomic<const Connection*> g_connection = nullptr;
 std::atomic<int32_t> g_crashed = 0;
-std::atomic<base::CriticalSectionLock*> g_non_crash_dump_lock = nullptr;
 
 // Other processes read these.
 ExceptionInformationBlock g_crash_information;
@@ -46,17 +53,15 @@ WerRegistrationRecord g_wer_record = {.version = WerRegistrationRecord::kVersion
 
 uint64_t AddressOf(const void* object) { return reinterpret_cast<uint64_t>(object); }
 
-// Waits out a start that is still running and returns whether there is a handler.
-bool AwaitHandlerStart() {
+// Waits out a first start that is still running, and returns the handler's connection, or null
+// if there is none.
+const Connection* AwaitHandlerStart() {
   while (g_handler_start_state == HandlerStartState::kUnknown) Sleep(1);
-  return g_handler_start_state == HandlerStartState::kStarted;
+  return g_handler_start_state == HandlerStartState::kStarted ? g_connection.load() : nullptr;
 }
 
 bool CheckConnected() {
-  if (g_wer_record.dump_request_event != INVALID_HANDLE_VALUE &&
-      g_wer_record.dump_completed_event != INVALID_HANDLE_VALUE) {
-    return true;
-  }
+  if (g_connection != nullptr) return true;
   LOG_ERROR() << "not connected";
   return false;
 }
@@ -74,10 +79,9 @@ void Publish(const EXCEPTION_POINTERS* pointers, ExceptionInformationBlock& bloc
   block.exception_pointers = AddressOf(pointers);
 }
 
-// Returns whether the handler's process ended within `milliseconds`. Without one to wait on, just
+// Returns whether the handler's `process` ended within `milliseconds`. Without one to wait on, just
 // waits.
-bool AwaitHandlerExit(DWORD milliseconds) {
-  const HANDLE process = g_handler_process;
+bool AwaitHandlerExit(HANDLE process, DWORD milliseconds) {
   const DWORD result =
       process == nullptr ? WAIT_FAILED : WaitForSingleObject(process, milliseconds);
   if (result == WAIT_FAILED) Sleep(milliseconds);
@@ -108,17 +112,19 @@ void EndWithoutDump(const char* reason) {
 // The heap may be corrupt and any lock may be held, so nothing here allocates or takes a lock of
 // the C runtime. A last line of log goes straight to the system.
 LONG WINAPI UnhandledExceptionHandler(EXCEPTION_POINTERS* pointers) {
-  if (!AwaitHandlerStart()) {
+  // A registration may replace the connection meanwhile, but not this one's handler.
+  const Connection* const connection = AwaitHandlerStart();
+  if (connection == nullptr) {
     EndWithoutDump("crash server failed to launch, self-terminating");
     return EXCEPTION_CONTINUE_SEARCH;
   }
   if (g_crashed.exchange(1) != 0) SleepEx(INFINITE, FALSE);
 
   Publish(pointers, g_crash_information);
-  SetEvent(g_crash_request_event);
+  SetEvent(connection->events.crash_request);
 
   // The handler ends the process once the dump is written.
-  if (AwaitHandlerExit(kCrashDumpTimeoutMs)) {
+  if (AwaitHandlerExit(connection->handler_process, kCrashDumpTimeoutMs)) {
     EndWithoutDump("crash server has exited, self-terminating");
   } else {
     EndWithoutDump("crash server did not respond, self-terminating");
@@ -147,21 +153,20 @@ namespace internal {
 
 void SetHandlerStartState(HandlerStartState state) { g_handler_start_state = state; }
 
+bool HasHandler() { return g_handler_start_state == HandlerStartState::kStarted; }
+
 ClientAddresses PrepareForHandler() {
   [[maybe_unused]] static const bool initialized =
       InitializeDebugCriticalSection(&g_debug_critical_section);
-  // A thread may hold the previous lock for good, waiting for a handler that has died.
-  g_non_crash_dump_lock = new base::CriticalSectionLock;
   return {AddressOf(&g_crash_information), AddressOf(&g_non_crash_information),
           AddressOf(&g_debug_critical_section)};
 }
 
-void SetHandlerProcess(HANDLE process) { g_handler_process = process; }
-
-void SetDumpEvents(const DumpEvents& events) {
+void SetConnection(const DumpEvents& events, HANDLE handler_process) {
+  g_connection =
+      new Connection{.events = events, .handler_process = handler_process, .dump_lock = {}};
   g_wer_record.dump_request_event = events.dump_request;
   g_wer_record.dump_completed_event = events.dump_completed;
-  g_crash_request_event = events.crash_request;
 }
 
 ScopedVectoredExceptionRegistration InstallCrashPaths() {
@@ -176,27 +181,23 @@ ScopedVectoredExceptionRegistration InstallCrashPaths() {
 
 void FaultbayClient::DumpWithoutCrash(const CONTEXT& context) {
   if (!CheckConnected()) return;
-  if (!AwaitHandlerStart()) {
+  // A new registration may replace the connection while this dump is under way.
+  const Connection* const connection = AwaitHandlerStart();
+  if (connection == nullptr) {
     LOG_ERROR() << "crash server failed to launch, no dump captured";
     return;
   }
 
-  // A new registration may replace the lock and the events while this dump is under way.
-  base::CriticalSectionLock* const lock = g_non_crash_dump_lock;
-  lock->Acquire();
-  const HANDLE request = g_wer_record.dump_request_event;
-  const HANDLE completed = g_wer_record.dump_completed_event;
-  const HANDLE handler = g_handler_process;
-
+  connection->dump_lock.Acquire();
   EXCEPTION_RECORD record = MakeExceptionRecord(kSimulatedExceptionCode, 0, context);
   const EXCEPTION_POINTERS pointers = {&record, const_cast<CONTEXT*>(&context)};
   Publish(&pointers, g_non_crash_information);
 
   g_wer_record.dump_in_progress = 1;
-  if (!SetEvent(request)) LOG_LAST_ERROR() << "SetEvent";
-  AwaitDumpCompletion(completed, handler);
+  if (!SetEvent(connection->events.dump_request)) LOG_LAST_ERROR() << "SetEvent";
+  AwaitDumpCompletion(connection->events.dump_completed, connection->handler_process);
   g_wer_record.dump_in_progress = 0;
-  lock->Release();
+  connection->dump_lock.Release();
 }
 
 bool FaultbayClient::RegisterWerModule(const std::wstring& path) {

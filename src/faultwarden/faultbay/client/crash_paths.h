@@ -13,16 +13,19 @@ enum class HandlerStartState : int32_t { kUnknown = 0, kStarted = 1, kFailed = 2
 
 void SetHandlerStartState(HandlerStartState state);
 
+// Whether a start or an attach has succeeded. Only the thread that starts or attaches may rely on
+// the answer.
+bool HasHandler();
+
 // Readies the records that a new handler will read, and says where they are.
 ClientAddresses PrepareForHandler();
 
-// Sends later requests through `events`. They are never closed, not even once they are replaced,
-// since another thread may be about to use them. Requires PrepareForHandler.
-void SetDumpEvents(const DumpEvents& events);
-
-// Has later waits for the handler end once `process` has ended; null leaves them unlimited. It is
-// never closed, like the events.
-void SetHandlerProcess(HANDLE process);
+// Sends later requests through `events`, to the handler whose process is `handler_process`, and
+// has their waits end once that process has ended; a null process leaves them unlimited. A crash
+// or a dump request takes the events and the process of one call, never a mix of two. Neither is
+// ever closed, not even once replaced, since another thread may be about to use them. Requires
+// PrepareForHandler.
+void SetConnection(const DumpEvents& events, HANDLE handler_process);
 
 // Routes unhandled exceptions, abort() and heap corruption to the handler: the first two for good,
 // the last for as long as the result lives.

@@ -38,8 +38,14 @@ bool FaultbayClient::StartHandler(const base::FilePath& handler, const base::Fil
   internal::CreatePipe(&pipe_name_, &pipe);
   const ClientAddresses addresses = internal::PrepareForHandler();
   const std::optional<DumpEvents> events = CreateInheritableEvents();
-  if (events) internal::SetDumpEvents(*events);
-  vectored_handler_ = internal::InstallCrashPaths();
+  // A handler that serves the process goes on serving it, crashes during the start included, until
+  // the new one has answered. Without one, a crash waits for the outcome or ends at once, so it may
+  // as well learn the new events now.
+  const bool replacing = internal::HasHandler();
+  if (!replacing) {
+    if (events) internal::SetConnection(*events, nullptr);
+    vectored_handler_ = internal::InstallCrashPaths();
+  }
 
   ScopedKernelHANDLE handler_process;
   const bool started =
@@ -47,12 +53,19 @@ bool FaultbayClient::StartHandler(const base::FilePath& handler, const base::Fil
                     {handler, database, metrics_directory, url, annotations, arguments, attachments,
                      pipe_name_, std::move(pipe), *events, addresses},
                     &handler_process);
-  if (started) internal::SetHandlerProcess(handler_process.release());
-  internal::SetHandlerStartState(started ? HandlerStartState::kStarted
-                                         : HandlerStartState::kFailed);
-  // During a second start dumps are requested through the new events, from a handler that now
-  // never comes. Once the state says so, no further request waits on them.
-  if (!started && events) SetEvent(events->dump_completed);
+  if (started) {
+    internal::SetConnection(*events, handler_process.release());
+    internal::SetHandlerStartState(HandlerStartState::kStarted);
+    if (replacing) vectored_handler_ = internal::InstallCrashPaths();
+  } else if (!replacing) {
+    internal::SetHandlerStartState(HandlerStartState::kFailed);
+  } else if (events) {
+    // No other thread has seen them.
+    for (const HANDLE event :
+         {events->crash_request, events->dump_request, events->dump_completed}) {
+      CloseHandle(event);
+    }
+  }
   return started;
 }
 
@@ -68,11 +81,11 @@ bool FaultbayClient::ConnectToHandlerPipe(const std::wstring& pipe_name) {
   ServerToClientMessage reply;
   if (!SendToCrashHandlerServer(pipe_name, request, &reply)) return false;
 
-  // The events come first: a crash may use them from the moment the state says so.
-  internal::SetHandlerProcess(handler_process.release());
-  internal::SetDumpEvents({DecodeHandle(reply.crash_request_event),
-                           DecodeHandle(reply.dump_request_event),
-                           DecodeHandle(reply.dump_completed_event)});
+  // The connection comes first: a crash may use it from the moment the state says so.
+  internal::SetConnection(
+      {DecodeHandle(reply.crash_request_event), DecodeHandle(reply.dump_request_event),
+       DecodeHandle(reply.dump_completed_event)},
+      handler_process.release());
   internal::SetHandlerStartState(HandlerStartState::kStarted);
   vectored_handler_ = internal::InstallCrashPaths();
   return true;

@@ -14,13 +14,16 @@ namespace faultbay {
 // Connects this process to a crash handler, which writes its dumps from outside.
 //
 // The connection belongs to the process and outlives the object, except that heap corruption is
-// only caught while the object exists. A later start or attach replaces it. Starts and attaches
-// must not overlap each other; the static functions may run on any thread at any time.
+// only caught while the object exists. A later start or attach replaces it once it has succeeded;
+// until then, and for good if it fails, the earlier connection serves the process as it did.
+// Starts and attaches must not overlap each other; the static functions may run on any thread at
+// any time.
 class FaultbayClient {
  public:
   // Starts the program `handler` for this process, installs the crash paths and returns whether the
   // handler answered. After a failure, which is logged, a crash ends the process at once with
-  // kCrashNotReportedExitCode. Calling this with the loader lock held is fatal.
+  // kCrashNotReportedExitCode, unless an earlier start or attach had succeeded. Calling this with
+  // the loader lock held is fatal.
   //
   // Empty paths and an empty `url` are left off the handler's command line; `arguments` go on it as
   // they are. A line that could exceed what Windows allows fails the start before the handler runs.

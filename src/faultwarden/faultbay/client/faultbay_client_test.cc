@@ -93,7 +93,7 @@ TEST_F(FaultbayClientDeathTest, ACrashDuringTheStartWaitsForItsOutcome) {
   const auto crash_early = [] {
     const ClientAddresses addresses = internal::PrepareForHandler();
     const DumpEvents events = {NewEvent(), NewEvent(), NewEvent()};
-    internal::SetDumpEvents(events);
+    internal::SetConnection(events, nullptr);
     const auto registration = internal::InstallCrashPaths();
     std::thread crashing(Crash);
     if (WaitForSingleObject(events.crash_request, 200) != WAIT_TIMEOUT) std::_Exit(2);
@@ -133,7 +133,7 @@ TEST_F(FaultbayClientDeathTest, OnlyTheFirstCrashIsAnnounced) {
   const auto crash_twice = [] {
     const ClientAddresses addresses = internal::PrepareForHandler();
     const DumpEvents events = {NewEvent(), NewEvent(), NewEvent()};
-    internal::SetDumpEvents(events);
+    internal::SetConnection(events, nullptr);
     internal::SetHandlerStartState(internal::HandlerStartState::kStarted);
     const auto registration = internal::InstallCrashPaths();
     std::thread first(Crash);
@@ -146,31 +146,59 @@ TEST_F(FaultbayClientDeathTest, OnlyTheFirstCrashIsAnnounced) {
   EXPECT_EXIT(crash_twice(), ExitedWithCode(kTestException), "");
 }
 
-TEST_F(FaultbayClientDeathTest, ADumpRequestedDuringASecondStartReturnsIfThatFails) {
+// A handler that serves the process, and where it finds a crash.
+DumpEvents g_working;
+ClientAddresses g_addresses;
+
+void ConnectToWorkingHandler() {
+  g_addresses = internal::PrepareForHandler();
+  g_working = {NewEvent(), NewEvent(), NewEvent()};
+  internal::SetConnection(g_working, nullptr);
+  internal::SetHandlerStartState(internal::HandlerStartState::kStarted);
+}
+
+TEST_F(FaultbayClientDeathTest, ACrashDuringASecondStartReachesTheWorkingHandler) {
+  const auto crash = [&] {
+    ConnectToWorkingHandler();
+    const auto registration = internal::InstallCrashPaths();
+    // The new handler is about to be started when another thread crashes.
+    test::ReplaceImport(
+        __imp_OpenProcess, +[](DWORD, BOOL, DWORD) -> HANDLE {
+          std::thread(Crash).detach();
+          ExitOnCrashRequest(g_working.crash_request, g_addresses.crash_information);
+        });
+    client_.StartHandler(base::FilePath(L"missing.exe"), {}, {}, "", {}, {}, true, false, {});
+  };
+  EXPECT_EXIT(crash(), ExitedWithCode(kTestException), "");
+}
+
+TEST_F(FaultbayClientDeathTest, ASecondStartThatFailsLeavesTheWorkingConnection) {
   const auto request = [&] {
-    internal::PrepareForHandler();
-    internal::SetDumpEvents({NewEvent(), NewEvent(), NewEvent()});
-    internal::SetHandlerStartState(internal::HandlerStartState::kStarted);
-    // The new handler never starts, and a dump is requested from it in the meantime.
+    ConnectToWorkingHandler();
+    const auto registration = internal::InstallCrashPaths();
     test::ReplaceImport(
         __imp_OpenProcess, +[](DWORD, BOOL, DWORD) -> HANDLE {
           RequestDumpInTheBackground();
-          Sleep(200);
+          if (WaitForSingleObject(g_working.dump_request, 10'000) != WAIT_OBJECT_0) std::_Exit(2);
+          SetEvent(g_working.dump_completed);
           return nullptr;
         });
     if (client_.StartHandler(base::FilePath(L"missing.exe"), {}, {}, "", {}, {}, true, false, {})) {
       std::_Exit(1);
     }
-    std::_Exit(AwaitDumpReturn(10'000) ? 0 : 2);
+    if (!AwaitDumpReturn(10'000)) std::_Exit(3);
+    std::thread(ExitOnCrashRequest, g_working.crash_request, g_addresses.crash_information)
+        .detach();
+    Crash();
   };
-  EXPECT_EXIT(request(), ExitedWithCode(0), "");
+  EXPECT_EXIT(request(), ExitedWithCode(kTestException), "");
 }
 
 TEST_F(FaultbayClientDeathTest, ASecondStartWithoutEventsLeavesADumpToTheWorkingHandler) {
   const auto request = [&] {
     internal::PrepareForHandler();
     const DumpEvents working = {NewEvent(), NewEvent(), NewEvent()};
-    internal::SetDumpEvents(working);
+    internal::SetConnection(working, nullptr);
     internal::SetHandlerStartState(internal::HandlerStartState::kStarted);
     RequestDumpInTheBackground();
     WaitForSingleObject(working.dump_request, INFINITE);
@@ -203,8 +231,7 @@ HANDLE EndedProcess() {
 TEST_F(FaultbayClientDeathTest, NeitherADumpNorACrashWaitsForAHandlerThatHasEnded) {
   const auto crash = [] {
     internal::PrepareForHandler();
-    internal::SetDumpEvents({NewEvent(), NewEvent(), NewEvent()});
-    internal::SetHandlerProcess(EndedProcess());
+    internal::SetConnection({NewEvent(), NewEvent(), NewEvent()}, EndedProcess());
     internal::SetHandlerStartState(internal::HandlerStartState::kStarted);
     const auto registration = internal::InstallCrashPaths();
     FaultbayClient::DumpWithoutCrash({});
@@ -218,7 +245,7 @@ TEST_F(FaultbayClientDeathTest, NeitherADumpNorACrashWaitsForAHandlerThatHasEnde
 TEST_F(FaultbayClientDeathTest, ACrashGivesASilentHandlerOneMinute) {
   const auto crash = [] {
     internal::PrepareForHandler();
-    internal::SetDumpEvents({NewEvent(), NewEvent(), NewEvent()});
+    internal::SetConnection({NewEvent(), NewEvent(), NewEvent()}, nullptr);
     internal::SetHandlerStartState(internal::HandlerStartState::kStarted);
     const auto registration = internal::InstallCrashPaths();
     test::ReplaceImport(__imp_Sleep, +[](DWORD ms) { LOG_INFO() << "slept " << ms << ";"; });
