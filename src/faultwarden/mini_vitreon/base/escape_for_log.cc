@@ -9,9 +9,12 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr std::string_view kReplacementInUtf8 = "\xEF\xBF\xBD";
 
-// The C0 and C1 sets and DEL.
+// The C0 and C1 sets and DEL, and what breaks or reorders a line where a reader shows it: the
+// line and paragraph separators, and the bidirectional embeddings, overrides and isolates.
 bool IsControl(char32_t code_point) {
-  return code_point < 0x20 || (code_point >= 0x7F && code_point < 0xA0);
+  return code_point < 0x20 || (code_point >= 0x7F && code_point < 0xA0) ||
+         (code_point >= 0x2028 && code_point <= 0x202E) ||
+         (code_point >= 0x2066 && code_point <= 0x2069);
 }
 
 void AppendEscaped(std::string_view bytes, std::string& out) {
