@@ -95,7 +95,8 @@ FAULTWARDEN_API bool register_wer_module(const char* dll_path);
  * kept, on one line: control characters are escaped, and a cut is marked. */
 FAULTWARDEN_API void update_annotation(const char* key, const char* value);
 
-/* Sets the text "exception_info" of later reports, cut to 16384 bytes. Null stands for empty. */
+/* Sets the text "exception_info" of later reports, cut to 16384 bytes. Null stands for empty. The
+ * text is also written to the log as it is kept, in the way of update_annotation. */
 FAULTWARDEN_API void update_stack_traces(const char* text);
 
 /* Sets the annotation "gpu_glintflow_desc" to `description`. If that contains the name of a

@@ -354,6 +354,15 @@ class ExtraData(HostTestCase):
         logged = "update_annotation: split = " + "\u00e9" * 127 + r"\xc3[cut from 400 bytes]"
         self.assert_logged(host.log(), "INFO", logged)
 
+        for text, logged in (
+            (forged, f"{escaped}. --Length = {len(forged)}"),
+            ("s" * 20_000, "s" * 16384 + "[cut from 20000 bytes]. --Length = 20000"),
+        ):
+            host.export("update_stack_traces", text)
+            log = host.log()
+            self.assertEqual(len(log.splitlines()), 1, log[:1000])
+            self.assert_logged(log, "INFO", f"update_stack_traces: updated annotation:{logged}\n")
+
     def test_there_is_room_for_64_memory_ranges(self):
         host = self.host
         host.register_offline(self.product)

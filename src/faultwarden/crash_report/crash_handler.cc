@@ -17,11 +17,7 @@ constexpr char kTooLarge[] = " bytes) is too large to store in annotation, will 
 constinit Mutex g_panic_message_mutex;
 constinit faultbay::TextAnnotation g_panic_message(kPanicMessageKey);
 
-// What the table keeps of a key or a value, as SimpleAnnotationTable::Store cuts it.
-std::string_view FitField(std::string_view text) {
-  text = text.substr(0, faultbay::SimpleAnnotationTable::kFieldSize - 1);
-  return text.substr(0, text.find('\0'));
-}
+using faultbay::SimpleAnnotationTable;
 
 // `stored`, the start of `given`, for a log line.
 std::string ForLog(std::string_view stored, std::string_view given) {
@@ -42,11 +38,11 @@ void UpdatePanicMessage(std::string_view message) {
 
 void CrashHandler::UpdateAnnotation(std::string_view key, std::string_view value) {
   if (key == kPanicMessageKey) return UpdatePanicMessage(value);
-  if (value.size() > faultbay::SimpleAnnotationTable::kFieldSize) {
-    LOG_WARNING() << "The " << ForLog(FitField(key), key) << " annotation value(" << value.size()
-                  << kTooLarge;
+  if (value.size() > SimpleAnnotationTable::kFieldSize) {
+    LOG_WARNING() << "The " << ForLog(SimpleAnnotationTable::Fit(key), key) << " annotation value("
+                  << value.size() << kTooLarge;
   }
-  faultbay::SimpleAnnotationTable* const table = SimpleAnnotationStorage();
+  SimpleAnnotationTable* const table = SimpleAnnotationStorage();
   table->Store(key, value);
   faultbay::FaultbayInfo::ProcessRecord()->simple_annotations = table;
 }
@@ -56,7 +52,16 @@ std::string AnnotationForLog(std::string_view key, std::string_view value) {
     return ForLog(key, key) + " = " +
            ForLog(value.substr(0, faultbay::TextAnnotation::kCapacity), value);
   }
-  return ForLog(FitField(key), key) + " = " + ForLog(FitField(value), value);
+  return ForLog(SimpleAnnotationTable::Fit(key), key) + " = " +
+         ForLog(SimpleAnnotationTable::Fit(value), value);
+}
+
+std::string_view StoredStackTraces(std::string_view text) {
+  return text.substr(0, text.find('\0')).substr(0, faultbay::TextAnnotation::kCapacity);
+}
+
+std::string StackTracesForLog(std::string_view text) {
+  return ForLog(StoredStackTraces(text), text);
 }
 
 }  // namespace crash_reporter

@@ -53,6 +53,13 @@ class CrashHandler {
 // mark where it cuts, and escaped so that neither can end the line.
 std::string AnnotationForLog(std::string_view key, std::string_view value);
 
+// What CrashHandler::UpdateStackTraces keeps of `text`: the bytes before its first NUL, at most
+// 16384 of them.
+std::string_view StoredStackTraces(std::string_view text);
+
+// The same for a log line, in the form of AnnotationForLog.
+std::string StackTracesForLog(std::string_view text);
+
 // The reports go below `directory`; if that is empty, no handler can be started. `version` and
 // `product_id` become the annotations "ver" and "prod".
 std::unique_ptr<CrashHandler> MakeCrashHandler(const base::FilePath& directory,

@@ -78,7 +78,7 @@ class CrashHandlerImpl final : public CrashHandler {
   }
 
   void UpdateStackTraces(std::string_view text) override {
-    g_exception_info.Set(text.substr(0, text.find('\0')));
+    g_exception_info.Set(StoredStackTraces(text));
   }
 
   std::wstring GetIpcPipeName() override {

@@ -45,7 +45,7 @@ void update_stack_traces(const char* text) {
     if (!handler) return;
     const std::string_view traces = NullAsEmpty(text);
     handler->UpdateStackTraces(traces);
-    LOG_INFO() << "update_stack_traces: updated annotation:" << traces
+    LOG_INFO() << "update_stack_traces: updated annotation:" << StackTracesForLog(traces)
                << ". --Length = " << traces.size();
   });
 }

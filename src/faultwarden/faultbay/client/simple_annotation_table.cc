@@ -8,17 +8,20 @@ namespace {
 
 using Field = char[SimpleAnnotationTable::kFieldSize];
 
-// As much of `text` as a field keeps.
-std::string_view Fit(std::string_view text) {
-  text = text.substr(0, sizeof(Field) - 1);
-  return text.substr(0, text.find('\0'));
+std::string_view Read(const Field& field) {
+  return SimpleAnnotationTable::Fit({field, sizeof(Field)});
 }
 
-std::string_view Read(const Field& field) { return Fit({field, sizeof(Field)}); }
-
-void Write(std::string_view text, Field& field) { field[Fit(text).copy(field, sizeof(Field))] = 0; }
+void Write(std::string_view text, Field& field) {
+  field[SimpleAnnotationTable::Fit(text).copy(field, sizeof(Field))] = 0;
+}
 
 }  // namespace
+
+std::string_view SimpleAnnotationTable::Fit(std::string_view text) {
+  text = text.substr(0, kFieldSize - 1);
+  return text.substr(0, text.find('\0'));
+}
 
 void SimpleAnnotationTable::Store(std::string_view key, std::string_view value) {
   key = Fit(key);

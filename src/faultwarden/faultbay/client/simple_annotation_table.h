@@ -19,8 +19,11 @@ struct SimpleAnnotationTable {
     char value[kFieldSize];
   };
 
-  // Sets `key` to `value`, each cut at its first NUL and to 255 bytes. Does nothing for an empty
-  // key, or for a new key when the table is full.
+  // What a key or value field keeps of `text`: the bytes before its first NUL, at most 255 of them.
+  static std::string_view Fit(std::string_view text);
+
+  // Sets `key` to `value`, each cut as Fit cuts it. Does nothing for an empty key, or for a new key
+  // when the table is full.
   void Store(std::string_view key, std::string_view value);
 
   // The entries in use. Safe on a damaged table, whose fields may lack their terminators.
