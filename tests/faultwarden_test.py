@@ -414,21 +414,28 @@ class RedirectStderr(HostTestCase):
     def test_a_failure_leaves_standard_error_as_it_was(self):
         self.host.register_offline(self.product)
         escape = f"..\\{self.product}\\escaped"
+        forged = "\n[1:1:20260101,000000.000:INFO exports.cc:1] \x1b\u2028\u202e:"
+        escaped = r"\n[1:1:20260101,000000.000:INFO exports.cc:1] \x1b\xe2\x80\xa8\xe2\x80\xae:"
         for product, name, error in (
             (self.product, "faultwarden", "redirect_stderr: can't redirect to C:"),
             (self.product, "", "redirect_stderr: can't redirect to C:"),
             (self.product, None, "redirect_stderr: null file name"),
             (self.product, escape, "redirect_stderr: file name leaves its folder"),
             (self.product, "log:stream", "redirect_stderr: file name leaves its folder"),
+            (self.product, forged, "redirect_stderr: file name leaves its folder: " + escaped),
             *(
-                (self.product, device, "redirect_stderr: file name leaves its folder: " + device)
-                for device in (
-                    *("NUL", "nul.txt", "NUL.log", "AUX", "com1", "nul .txt", "Con..", "prn. .x"),
-                    *("COM0", "lpt9.log", "COM\u00b9", "lpt\u00b3.txt", "sub\\nul", "aux\\log"),
+                (self.product, device, "redirect_stderr: file name names a device: " + logged)
+                for device, logged in (
+                    *((d, d) for d in ("NUL", "nul.txt", "NUL.log", "AUX", "com1", "nul .txt")),
+                    *((d, d) for d in ("Con..", "prn. .x", "COM0", "lpt9.log", "COM\u00b9")),
+                    ("lpt\u00b3.txt", "lpt\u00b3.txt"),
+                    ("sub\\nul", "sub\\\\nul"),
+                    ("aux\\log", "aux\\\\log"),
                 )
             ),
             (f"..\\Quarrow\\{self.product}", "log", "LocalAppDataPath: product name leaves"),
-            ("NUL", "log", "LocalAppDataPath: product name leaves its folder: NUL"),
+            ("NUL", "log", "LocalAppDataPath: product name names a device: NUL"),
+            (forged, "log", "LocalAppDataPath: product name leaves its folder: " + escaped),
         ):
             self.host.log()
             self.assertFalse(self.host.succeeds("redirect_stderr", product, name), name)
@@ -436,6 +443,14 @@ class RedirectStderr(HostTestCase):
         self.assertFalse(self.host.succeeds("redirect_stderr", self.product, NOT_UTF8))
         self.assertEqual(self.host.log(), "")
         self.assertEqual(os.listdir(self.folder), ["faultwarden"])
+
+        # Windows takes this name, and the path that holds it is escaped.
+        reordering = self.product + "\u202e"
+        self.addCleanup(shutil.rmtree, self.app_data / "Quarrow" / reordering)
+        self.assertFalse(self.host.succeeds("redirect_stderr", reordering, ""))
+        log = self.host.log()
+        self.assert_logged(log, "ERROR", "redirect_stderr: can't redirect to C:\\\\")
+        self.assertIn(rf"\\Quarrow\\{self.product}\xe2\x80\xae", log)
 
 
 class UploadHost(HostTestCase):

@@ -32,12 +32,20 @@ base::FilePath UserDataFolder() {
 
 }  // namespace
 
+bool StaysInFolder(std::string_view what, std::wstring_view name) {
+  if (faultbay::StaysInsideDirectory(name)) return true;
+  LOG_ERROR() << what
+              << (faultbay::NamesDevice(name) ? " names a device: " : " leaves its folder: ")
+              << PrintableForLog(name);
+  return false;
+}
+
 bool CreateDirectoryW(const base::FilePath& path) {
   const int result = SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
   if (result == ERROR_SUCCESS || result == ERROR_FILE_EXISTS || result == ERROR_ALREADY_EXISTS) {
     return true;
   }
-  LOG_ERROR() << "Error creating directory " << Printable(path.value()) << ": " << result;
+  LOG_ERROR() << "Error creating directory " << PrintableForLog(path.value()) << ": " << result;
   return false;
 }
 
@@ -46,10 +54,7 @@ base::FilePath CreateProductDirectory(const base::FilePath& root, std::wstring_v
     LOG_ERROR() << "LocalAppDataPath: no folder for application data";
     return {};
   }
-  if (!faultbay::StaysInsideDirectory(product)) {
-    LOG_ERROR() << "LocalAppDataPath: product name leaves its folder: " << Printable(product);
-    return {};
-  }
+  if (!StaysInFolder("LocalAppDataPath: product name", product)) return {};
   const base::FilePath path = root.Join(L"Quarrow").Join(product);
   return CreateDirectoryW(path) ? path : base::FilePath();
 }

@@ -8,7 +8,6 @@
 
 #include "crash_report/product_directory.h"
 #include "crash_report/strict_conversion.h"
-#include "faultbay/util/file/path_checks.h"
 #include "mini_vitreon/base/logging.h"
 
 namespace crash_reporter {
@@ -29,10 +28,7 @@ void AttachStderr(int descriptor) {
 bool RedirectStderr(std::string_view product, std::string_view file_name) {
   const std::optional<std::wstring> wide_name = StrictUtf8ToWide(file_name);
   if (!wide_name) return false;
-  if (!faultbay::StaysInsideDirectory(*wide_name)) {
-    LOG_ERROR() << "redirect_stderr: file name leaves its folder: " << file_name;
-    return false;
-  }
+  if (!StaysInFolder("redirect_stderr: file name", *wide_name)) return false;
   const base::FilePath directory =
       LocalAppDataPath(StrictUtf8ToWide(product).value_or(kUnknownProduct));
   if (directory.empty()) return false;
@@ -54,7 +50,7 @@ bool RedirectStderr(std::string_view product, std::string_view file_name) {
       return true;
     }
   }
-  LOG_ERROR() << "redirect_stderr: can't redirect to " << Printable(path.value());
+  LOG_ERROR() << "redirect_stderr: can't redirect to " << PrintableForLog(path.value());
   return false;
 }
 

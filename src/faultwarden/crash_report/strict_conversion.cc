@@ -1,5 +1,6 @@
 #include "crash_report/strict_conversion.h"
 
+#include "mini_vitreon/base/escape_for_log.h"
 #include "mini_vitreon/base/utf_conversion.h"
 
 namespace crash_reporter {
@@ -21,5 +22,7 @@ std::optional<std::string> StrictWideToUtf8(std::wstring_view wide) {
 std::string Printable(std::wstring_view wide) {
   return StrictWideToUtf8(wide).value_or("[failed]");
 }
+
+std::string PrintableForLog(std::wstring_view wide) { return base::EscapeForLog(Printable(wide)); }
 
 }  // namespace crash_reporter

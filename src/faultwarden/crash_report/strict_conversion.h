@@ -13,4 +13,7 @@ std::optional<std::string> StrictWideToUtf8(std::wstring_view wide);
 // The text in UTF-8, or "[failed]".
 std::string Printable(std::wstring_view wide);
 
+// Printable, escaped as base::EscapeForLog escapes it.
+std::string PrintableForLog(std::wstring_view wide);
+
 }  // namespace crash_reporter

@@ -28,20 +28,32 @@ bool IsDeviceName(std::wstring_view name) {
   return std::ranges::count(kDevices, stem) > 0;
 }
 
+// Whether `test` holds for any component of `path`.
+template <typename Test>
+bool AnyComponent(std::wstring_view path, Test test) {
+  for (size_t start = 0; start < path.size();) {
+    const std::wstring_view rest = path.substr(start);
+    const std::wstring_view component = rest.substr(0, rest.find_first_of(kSeparators));
+    if (test(component)) return true;
+    start += component.size() + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool StaysInsideDirectory(std::wstring_view relative_path) {
   if (relative_path.find_first_of(kSeparators) == 0 || relative_path.find(L':') != kNone) {
     return false;
   }
-  for (size_t start = 0; start < relative_path.size();) {
-    const std::wstring_view rest = relative_path.substr(start);
-    const std::wstring_view component = rest.substr(0, rest.find_first_of(kSeparators));
-    if (component.starts_with(L"..") && HasOnlyDotsAndBlanks(component)) return false;
-    if (IsDeviceName(component)) return false;
-    start += component.size() + 1;
-  }
-  return true;
+  const auto leads_upwards = [](std::wstring_view component) {
+    return component.starts_with(L"..") && HasOnlyDotsAndBlanks(component);
+  };
+  return !AnyComponent(relative_path, leads_upwards) && !NamesDevice(relative_path);
+}
+
+bool NamesDevice(std::wstring_view relative_path) {
+  return AnyComponent(relative_path, IsDeviceName);
 }
 
 bool IsPlainFileName(std::wstring_view name) {

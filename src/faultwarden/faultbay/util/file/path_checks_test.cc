@@ -8,7 +8,7 @@ namespace {
 TEST(PathChecks, TellNamesFromPathsAndEscapes) {
   constexpr struct {
     const wchar_t* text;
-    bool stays_inside, plain;
+    bool stays_inside, plain, device = false;
   } kCases[] = {
       {L"a.dmp", true, true},
       {L"..a b..c", true, true},
@@ -21,16 +21,16 @@ TEST(PathChecks, TellNamesFromPathsAndEscapes) {
       {L"a*", true, false},
       {L"a\n", true, false},
       {L"a\\null.b\\c", true, false},
-      {L"Nul .txt", false, false},
-      {L"NUL..", false, false},
-      {L"aux. .", false, false},
-      {L"com1", false, false},
-      {L"LPT0.log", false, false},
-      {L"COM\u00B9.dmp", false, false},
-      {L"lpt\u00B2", false, false},
-      {L"Com\u00B3 .log", false, false},
-      {L"a\\con", false, false},
-      {L"prn/b", false, false},
+      {L"Nul .txt", false, false, true},
+      {L"NUL..", false, false, true},
+      {L"aux. .", false, false, true},
+      {L"com1", false, false, true},
+      {L"LPT0.log", false, false, true},
+      {L"COM\u00B9.dmp", false, false, true},
+      {L"lpt\u00B2", false, false, true},
+      {L"Com\u00B3 .log", false, false, true},
+      {L"a\\con", false, false, true},
+      {L"prn/b", false, false, true},
       {L"..", false, false},
       {L".. ", false, false},
       {L"a/../../b", false, false},
@@ -40,9 +40,10 @@ TEST(PathChecks, TellNamesFromPathsAndEscapes) {
       {L"C:a", false, false},
       {L"a:stream", false, false},
   };
-  for (const auto& [text, stays_inside, plain] : kCases) {
+  for (const auto& [text, stays_inside, plain, device] : kCases) {
     EXPECT_EQ(StaysInsideDirectory(text), stays_inside) << text;
     EXPECT_EQ(IsPlainFileName(text), plain) << text;
+    EXPECT_EQ(NamesDevice(text), device) << text;
   }
 }
 
