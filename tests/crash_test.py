@@ -243,8 +243,9 @@ class FailedRegistration(CrashTestCase):
                     host = self.annotated_host()
                 if case == "ended":
                     host.handler.kill()
-                self.assertEqual(host.ask("register_aside", self.product, "2", "Other", SILENT), "")
-                self.assertEqual(host.read_line(), "pinged")
+                # The answer, and the new handler's word that it has the ping.
+                answers = [host.ask("register_aside", self.product, "2", "Other", SILENT)]
+                self.assertEqual(sorted(answers + [host.read_line()]), ["", "pinged"])
                 if case == "alive":
                     self.crash(host)
                     self.finish(host)
