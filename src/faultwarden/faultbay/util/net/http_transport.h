@@ -31,6 +31,9 @@ struct HTTPRequest {
   std::unique_ptr<HTTPRequestBody> body;
   // In seconds, for each of resolving, connecting, sending and receiving. 0 and NaN set no limit.
   double timeout = 30;
+  // In seconds, for the whole exchange, which a server that answers slowly but never falls silent
+  // for `timeout` could otherwise draw out without end. 0 and NaN set no limit.
+  double deadline = 0;
 };
 
 // Performs one request, on the calling thread and without retries.
@@ -43,6 +46,7 @@ class HTTPTransport {
 
   // True if the server answered with a status from 200 to 203 and, unless `response_body` is null,
   // its whole answer was read. Logs why not. A header that holds CR, LF or NUL is never sent.
+  // Returns soon after the deadline, with the body read no further.
   virtual bool ExecuteSynchronously(std::string* response_body) = 0;
 
  protected:

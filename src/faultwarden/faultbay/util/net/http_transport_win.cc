@@ -3,10 +3,16 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "faultbay/util/net/http_transport.h"
@@ -57,10 +63,66 @@ struct ScopedHINTERNETTraits : internal::EmptyIsNull {
 using ScopedHINTERNET = ScopedHandle<ScopedHINTERNETTraits>;
 
 // The members close in the reverse order of their opening.
-struct Exchange {
+struct Handles {
   ScopedHINTERNET session;
   ScopedHINTERNET connection;
   ScopedHINTERNET request;
+};
+
+// 0 and NaN stand for no limit, as they do for WinHTTP.
+int Milliseconds(double seconds) {
+  const double wanted = std::isnan(seconds) ? 0 : seconds * 1000;
+  return std::clamp<double>(wanted, std::numeric_limits<int>::min(),
+                            std::numeric_limits<int>::max());
+}
+
+bool SetTimeouts(HINTERNET handle, double seconds) {
+  const int ms = Milliseconds(seconds);
+  return Succeeded("WinHttpSetTimeouts", WinHttpSetTimeouts(handle, ms, ms, ms, ms));
+}
+
+// The wait for the head of the answer has a time-out of its own, which WinHttpSetTimeouts leaves
+// alone, and which Wine's WinHTTP otherwise takes to be endless.
+bool SetResponseTimeout(HINTERNET request, double seconds) {
+  DWORD ms = std::max(Milliseconds(seconds), 0);
+  return Succeeded(
+      "WinHttpSetOption",
+      WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &ms, sizeof(ms)));
+}
+
+// What the caller of an exchange with a deadline and the thread that runs it share. The caller may
+// leave at the deadline, since no WinHTTP of ours ends a call that a trickling server draws out:
+// closing the request's handle from another thread does not, under Wine.
+struct SharedExchange {
+  std::mutex mutex;
+  std::condition_variable ended;
+  // The caller's, which only the caller destroys.
+  std::unique_ptr<HTTPRequestBody> body;  // Guarded by mutex.
+  bool left = false;                      // Guarded by mutex.
+  bool finished = false;                  // Guarded by mutex.
+  bool completed = false;                 // Guarded by mutex.
+  // Set once the answer's body is being read.
+  std::optional<std::string> response;  // Guarded by mutex.
+
+  bool CallerLeft() {
+    const std::lock_guard lock(mutex);
+    return left;
+  }
+};
+
+// Hands on the caller's body for as long as the caller waits.
+class SharedBody final : public HTTPRequestBody {
+ public:
+  explicit SharedBody(std::shared_ptr<SharedExchange> shared) : shared_(std::move(shared)) {}
+
+  FileOperationResult ReadChunk(uint8_t* buffer, size_t max_size) override {
+    const std::lock_guard lock(shared_->mutex);
+    if (shared_->left) return -1;
+    return shared_->body ? shared_->body->ReadChunk(buffer, max_size) : 0;
+  }
+
+ private:
+  const std::shared_ptr<SharedExchange> shared_;
 };
 
 struct Destination {
@@ -120,25 +182,19 @@ bool ReceiveGoodStatus(HINTERNET request) {
   return false;
 }
 
-bool ReadResponseBody(HINTERNET request, std::string* body) {
-  body->clear();
-  char piece[kResponsePieceSize];
-  DWORD size = 0;
-  while (Succeeded("WinHttpReadData", WinHttpReadData(request, piece, sizeof(piece), &size))) {
-    if (size == 0) return true;
-    body->append(piece, size);
-  }
-  return false;
-}
-
-class HTTPTransportWin final : public HTTPTransport {
+// One request, run on the calling thread. Unless `stop` is null, the answer's body is read only
+// while it returns false.
+class Exchange {
  public:
-  explicit HTTPTransportWin(HTTPRequest request) : HTTPTransport(std::move(request)) {}
+  Exchange(HTTPRequest request, std::function<bool()> stop)
+      : request_(std::move(request)), stop_(std::move(stop)) {}
 
-  bool ExecuteSynchronously(std::string* response_body) override {
-    Exchange exchange;
-    if (!HeadersAreSafe() || !OpenSession(&exchange) || !OpenRequest(&exchange)) return false;
-    const HINTERNET request = exchange.request.get();
+  // As HTTPTransport::ExecuteSynchronously. Leaves `response_body` as it is unless the status was
+  // good.
+  bool Run(std::string* response_body) {
+    Handles handles;
+    if (!HeadersAreSafe() || !OpenSession(&handles) || !OpenRequest(&handles)) return false;
+    const HINTERNET request = handles.request.get();
     const std::optional<size_t> length = FixedLength();
     return SendHeaders(request, length) && SendBody(request, /*chunked=*/!length) &&
            ReceiveGoodStatus(request) &&
@@ -158,19 +214,15 @@ class HTTPTransportWin final : public HTTPTransport {
     return true;
   }
 
-  bool OpenSession(Exchange* exchange) const {
+  bool OpenSession(Handles* exchange) const {
     const std::wstring agent = base::ConvertUtf8ToWide(UserAgent());
     exchange->session.reset(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
                                         WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!Succeeded("WinHttpOpen", exchange->session.is_valid())) return false;
-    const double wanted = std::isnan(request_.timeout) ? 0 : request_.timeout * 1000;
-    const int ms = std::clamp<double>(wanted, std::numeric_limits<int>::min(),
-                                      std::numeric_limits<int>::max());
-    return Succeeded("WinHttpSetTimeouts",
-                     WinHttpSetTimeouts(exchange->session.get(), ms, ms, ms, ms));
+    return SetTimeouts(exchange->session.get(), request_.timeout);
   }
 
-  bool OpenRequest(Exchange* exchange) const {
+  bool OpenRequest(Handles* exchange) const {
     const std::optional<Destination> to = SplitUrl(request_.url);
     if (!to) return false;
     exchange->connection.reset(
@@ -180,7 +232,10 @@ class HTTPTransportWin final : public HTTPTransport {
     exchange->request.reset(WinHttpOpenRequest(
         exchange->connection.get(), method.c_str(), to->target.c_str(), nullptr, WINHTTP_NO_REFERER,
         WINHTTP_DEFAULT_ACCEPT_TYPES, to->secure ? WINHTTP_FLAG_SECURE : 0));
-    return Succeeded("WinHttpOpenRequest", exchange->request.is_valid());
+    // Some WinHTTPs, Wine's among them, do not bound a request by the time-outs of its session.
+    return Succeeded("WinHttpOpenRequest", exchange->request.is_valid()) &&
+           SetTimeouts(exchange->request.get(), request_.timeout) &&
+           SetResponseTimeout(exchange->request.get(), request_.timeout);
   }
 
   std::optional<size_t> FixedLength() const {
@@ -204,6 +259,24 @@ class HTTPTransportWin final : public HTTPTransport {
                                         WINHTTP_NO_REQUEST_DATA, 0, total, 0));
   }
 
+  bool ReadResponseBody(HINTERNET request, std::string* body) const {
+    body->clear();
+    char piece[kResponsePieceSize];
+    DWORD size = 0;
+    // Wine's WinHttpReadData waits for as much as it was asked for, which a trickle draws out.
+    while (!(stop_ && stop_()) &&
+           Succeeded("WinHttpQueryDataAvailable", WinHttpQueryDataAvailable(request, &size))) {
+      if (size == 0) return true;
+      if (!Succeeded(
+              "WinHttpReadData",
+              WinHttpReadData(request, piece, std::min<DWORD>(size, sizeof(piece)), &size))) {
+        return false;
+      }
+      body->append(piece, size);
+    }
+    return false;
+  }
+
   bool SendBody(HINTERNET request, bool chunked) {
     std::vector<uint8_t> buffer(kRequestPieceSize);
     FileOperationResult size = 0;
@@ -215,6 +288,57 @@ class HTTPTransportWin final : public HTTPTransport {
       if (!WriteData(request, chunked ? FrameAsChunk(piece) : piece)) return false;
     } while (size > 0);
     return true;
+  }
+
+  HTTPRequest request_;
+  const std::function<bool()> stop_;
+};
+
+class HTTPTransportWin final : public HTTPTransport {
+ public:
+  explicit HTTPTransportWin(HTTPRequest request) : HTTPTransport(std::move(request)) {}
+
+  bool ExecuteSynchronously(std::string* response_body) override {
+    const int deadline_ms = Milliseconds(request_.deadline);
+    if (deadline_ms <= 0) return Exchange(TakeRequest(), nullptr).Run(response_body);
+
+    const auto shared = std::make_shared<SharedExchange>();
+    shared->body = std::move(request_.body);
+    request_.body = std::make_unique<SharedBody>(shared);
+    std::thread([shared, request = TakeRequest(), wants_body = response_body != nullptr]() mutable {
+      std::string response = "\x01";
+      const bool completed = Exchange(std::move(request), [&] {
+                               return shared->CallerLeft();
+                             }).Run(wants_body ? &response : nullptr);
+      const std::lock_guard lock(shared->mutex);
+      shared->finished = true;
+      shared->completed = completed;
+      if (response != "\x01") shared->response = std::move(response);
+      shared->ended.notify_one();
+    }).detach();
+
+    std::unique_lock lock(shared->mutex);
+    if (!shared->ended.wait_for(lock, std::chrono::milliseconds(deadline_ms),
+                                [&] { return shared->finished; })) {
+      // The body may read files that are gone once we have returned.
+      shared->left = true;
+      shared->body.reset();
+      LOG_ERROR() << "HTTP exchange cut short at its deadline of " << request_.deadline << " s";
+      return false;
+    }
+    if (response_body != nullptr && shared->response) *response_body = std::move(*shared->response);
+    return shared->completed;
+  }
+
+ private:
+  // The body can be sent only once.
+  HTTPRequest TakeRequest() {
+    return {.url = request_.url,
+            .method = request_.method,
+            .headers = request_.headers,
+            .body = std::move(request_.body),
+            .timeout = request_.timeout,
+            .deadline = request_.deadline};
   }
 };
 

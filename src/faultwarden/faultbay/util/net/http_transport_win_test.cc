@@ -3,10 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <future>
 #include <limits>
 #include <regex>
+#include <thread>
 
 #include "faultbay/testing/log_capture.h"
 #include "faultbay/util/net/http_transport.h"
@@ -22,6 +24,10 @@ using testing::StartsWith;
 
 // Wine's WinHTTP sends no chunk before it has the response, so chunked requests get theirs early.
 constexpr char kEndOfHead[] = "\r\n\r\n";
+// Never sent by a transport.
+constexpr char kNeverSent[] = "\x01";
+// How long a request that should end may take before the test gives up on it.
+constexpr auto kPatience = std::chrono::seconds(120);
 
 // Gives its pieces in turn, splitting those that do not fit, and then `at_end`.
 class ScriptedBody final : public HTTPRequestBody {
@@ -65,8 +71,10 @@ class HTTPTransportTest : public testing::Test {
   ~HTTPTransportTest() override { closesocket(listener_); }
 
   // Takes one connection, answers once it has read `answer_after`, and then reads on until the
-  // transport hangs up. The result is all that was read.
-  std::future<std::string> Serve(std::string answer_after, std::string response) {
+  // transport hangs up. The result is all that was read. With `trickle` the answer goes on with a
+  // byte every 50 ms for as long as the transport listens.
+  std::future<std::string> Serve(std::string answer_after, std::string response,
+                                 bool trickle = false) {
     listen(listener_, 1);
     return std::async(std::launch::async, [=, this] {
       const SOCKET peer = accept(listener_, nullptr, nullptr);
@@ -79,6 +87,9 @@ class HTTPTransportTest : public testing::Test {
       };
       while (request.find(answer_after) == request.npos && read_more()) continue;
       send(peer, response.data(), response.size(), 0);
+      while (trickle && send(peer, "x", 1, 0) == 1) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
       shutdown(peer, SD_SEND);
       while (read_more()) continue;
       closesocket(peer);
@@ -94,6 +105,16 @@ class HTTPTransportTest : public testing::Test {
 
   bool Execute(HTTPRequest request) {
     return HTTPTransport::Create(std::move(request))->ExecuteSynchronously(&answer_);
+  }
+
+  // Stops the test program if the request has not ended within the patience.
+  bool ExecuteOrGiveUp(HTTPRequest request) {
+    auto executed = std::async(std::launch::async, [&] { return Execute(std::move(request)); });
+    if (executed.wait_for(kPatience) != std::future_status::ready) {
+      // Not through our log, which the test captures.
+      GTEST_LOG_(FATAL) << "the request did not end";
+    }
+    return executed.get();
   }
 
   test::LogCapture log_;
@@ -170,6 +191,29 @@ TEST_F(HTTPTransportTest, SetsAnyTimeoutButANegativeOne) {
     EXPECT_FALSE(Execute(std::move(request)));
     EXPECT_THAT(log_.Take(), HasSubstr(set ? "] WinHttpSendRequest: " : "] WinHttpSetTimeouts: "))
         << timeout;
+  }
+}
+
+TEST_F(HTTPTransportTest, GivesUpOnASilentServerAfterTheTimeout) {
+  const auto served = Serve(kNeverSent, "");
+  HTTPRequest request = Post({"body"}, {{"Content-Length", "4"}});
+  request.timeout = 0.5;
+  EXPECT_FALSE(ExecuteOrGiveUp(std::move(request)));
+  EXPECT_THAT(log_.Take(), HasSubstr("] WinHttpReceiveResponse: "));
+}
+
+TEST_F(HTTPTransportTest, EndsTheExchangeAtItsDeadline) {
+  const std::string dribble = "HTTP/1.1 200 X\r\nContent-Length: 1000000\r\n\r\n";
+  for (const bool trickle : {false, true}) {
+    const auto served = Serve(trickle ? "body" : kNeverSent, trickle ? dribble : "", trickle);
+    HTTPRequest request = Post({"body"}, {{"Content-Length", "4"}});
+    // Long enough to leave the ending to the deadline, and short enough for the request to let go
+    // of the silent server soon after.
+    request.timeout = 5;
+    request.deadline = 0.5;
+    EXPECT_FALSE(ExecuteOrGiveUp(std::move(request))) << trickle;
+    EXPECT_THAT(log_.Take(), HasSubstr("] HTTP exchange cut short at its deadline of 0.5 s\n"))
+        << trickle;
   }
 }
 
