@@ -1,6 +1,8 @@
 """From a crash in a real host, through faultwarden.dll and the handler, to the collector."""
 
+import os
 import shutil
+import subprocess
 import tempfile
 import threading
 import time
@@ -373,6 +375,53 @@ class Uploads(CrashTestCase):
         release.set()
         self.finish(host)
         self.assertEqual([report.uploaded for report in self.database.reports()], [True, True])
+
+
+class FullDisk(CrashTestCase):
+    """The product's folder lies on a small file system of its own, which the test fills."""
+
+    def setUp(self):
+        super().setUp()
+        if os.geteuid() != 0:
+            self.skipTest("mounting a file system takes root")
+        (local,) = wine.PREFIX.glob("drive_c/users/*/AppData/Local")
+        self.mount = local / "Quarrow" / self.product
+        self.mount.mkdir(parents=True)
+        subprocess.check_call(["mount", "-t", "tmpfs", "-o", "size=512k", "tmpfs", self.mount])
+        # Lazily, in case Wine has not quite let go of a file.
+        self.addCleanup(subprocess.check_call, ["umount", "--lazy", self.mount])
+
+    def fill(self, leave):
+        """Fills the file system up to `leave` bytes."""
+        file = os.open(self.mount / "filler", os.O_WRONLY | os.O_CREAT | os.O_APPEND)
+        try:
+            while os.write(file, bytes(1 << 16)):
+                pass
+        except OSError:
+            pass
+        os.ftruncate(file, max(0, os.fstat(file).st_size - leave))
+        os.close(file)
+
+    def test_a_report_that_does_not_fit_is_neither_filed_nor_uploaded(self):
+        host = self.start()
+        host.ask("simulate")
+        for room in (8192, 0):
+            self.fill(leave=room)
+            host.ask("simulate")
+        self.crash(host)
+        self.finish(host)
+        self.assertEqual(host.stderr.count("could not file a report"), 3, host.stderr)
+        (filed,) = self.database.reports()
+        self.assertEqual(self.database.dump_files(), {self.database.dump_file(filed)})
+
+        (self.mount / "filler").unlink()
+        host = self.start()
+        self.crash(host)
+        self.finish(host)
+        self.assertEqual(len(self.database.reports()), 2)
+        for request in self.collector.requests:
+            self.assertEqual((request.form["prod"], request.form["ver"]), (b"Sablewick", b"1.0"))
+        self.assertEqual(len(self.collector.requests), 2)
 
 
 class KilledHandler(CrashTestCase):

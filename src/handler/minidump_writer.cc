@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "faultbay/util/file/file_reader.h"
+#include "handler/minidump_check.h"
 #include "handler/user_streams.h"
 #include "mini_vitreon/base/logging.h"
 
@@ -75,16 +77,27 @@ bool WriteMinidump(HANDLE process, std::optional<ClientException> exception,
   RangeQueue unoffered = records.ranges;
   MINIDUMP_CALLBACK_INFORMATION callback = {OnWriterEvent, &unoffered};
 
-  const std::lock_guard lock(g_dbghelp_mutex);
-  // A DbgHelp that finds no symbol session for the process may open one itself and load every
-  // module's symbols. Wine's takes many seconds over that, and a dump needs none of them.
-  const bool has_session = SymInitializeW(process, L"", /*fInvadeProcess=*/FALSE);
-  const bool written = MiniDumpWriteDump(process, GetProcessId(process), file, kDumpType,
-                                         exception ? &exception_information : nullptr,
-                                         &stream_information, &callback);
-  if (!written) LOG_LAST_ERROR() << "MiniDumpWriteDump";
-  if (has_session) SymCleanup(process);
-  return written;
+  {
+    const std::lock_guard lock(g_dbghelp_mutex);
+    // A DbgHelp that finds no symbol session for the process may open one itself and load every
+    // module's symbols. Wine's takes many seconds over that, and a dump needs none of them.
+    const bool has_session = SymInitializeW(process, L"", /*fInvadeProcess=*/FALSE);
+    const bool written = MiniDumpWriteDump(process, GetProcessId(process), file, kDumpType,
+                                           exception ? &exception_information : nullptr,
+                                           &stream_information, &callback);
+    if (has_session) SymCleanup(process);
+    if (!written) {
+      LOG_LAST_ERROR() << "MiniDumpWriteDump";
+      return false;
+    }
+  }
+  // Wine's writer reports success also when writes failed, on a full disk for one.
+  if (!FlushFileBuffers(file)) {
+    LOG_LAST_ERROR() << "FlushFileBuffers";
+    return false;
+  }
+  WeakFileHandleFileReader written(file);
+  return IsWholeMinidump(written);
 }
 
 }  // namespace faultbay::handler

@@ -13,17 +13,20 @@
 namespace faultbay::handler {
 namespace {
 
-// Stops at the size that the file has now: the client may still be appending to it.
-void CopyContent(FileReader& from, FileWriter& to) {
+// Stops at the size that the file has now: the client may still be appending to it, or cutting it
+// short. Only a failure to write is one of the copy.
+bool CopyContent(FileReader& from, FileWriter& to) {
   FileOffset remaining = from.Seek(0, SEEK_END);
-  if (from.Seek(0, SEEK_SET) != 0) return;
+  if (from.Seek(0, SEEK_SET) != 0) return true;
   std::vector<char> buffer(64 << 10);
   while (remaining > 0) {
     const FileOperationResult count =
         from.Read(buffer.data(), std::min<size_t>(buffer.size(), remaining));
-    if (count <= 0 || !to.Write(buffer.data(), count)) return;
+    if (count <= 0) return true;
+    if (!to.Write(buffer.data(), count)) return false;
     remaining -= count;
   }
+  return true;
 }
 
 // Files of one name from different folders become "name", "2-name" and so on.
@@ -48,31 +51,40 @@ ReportWriter::ReportWriter(CrashReportDatabase& database, Annotations annotation
       attachments_(std::move(attachments)) {}
 
 void ReportWriter::Write(HANDLE process, const std::optional<ClientException>& exception) const {
+  // Dropping the report removes what was written of it.
   std::unique_ptr<CrashReportDatabase::NewReport> report;
   OperationStatus status = database_.PrepareNewReport(&report);
-  if (status == OperationStatus::kNoError) {
-    ClientRecords records = ReadClientRecords(ProcessMemory(process));
-    records.annotations.insert(annotations_.begin(), annotations_.end());
-    if (!WriteMinidump(process, exception, records, report->writer()->handle())) return;
-    CopyAttachments(*report);
-    UUID uuid;
-    status = database_.FinishWritingReport(std::move(report), &uuid);
+  if (status != OperationStatus::kNoError) {
+    LOG_ERROR() << "could not file a report: " << static_cast<int>(status);
+    return;
   }
+  ClientRecords records = ReadClientRecords(ProcessMemory(process));
+  records.annotations.insert(annotations_.begin(), annotations_.end());
+  if (!WriteMinidump(process, exception, records, report->writer()->handle())) {
+    LOG_ERROR() << "could not file a report: its dump was not written whole";
+    return;
+  }
+  if (!CopyAttachments(*report)) {
+    LOG_ERROR() << "could not file a report: an attachment was not copied whole";
+    return;
+  }
+  UUID uuid;
+  status = database_.FinishWritingReport(std::move(report), &uuid);
   if (status != OperationStatus::kNoError) {
     LOG_ERROR() << "could not file a report: " << static_cast<int>(status);
   }
 }
 
-void ReportWriter::CopyAttachments(CrashReportDatabase::NewReport& report) const {
+bool ReportWriter::CopyAttachments(CrashReportDatabase::NewReport& report) const {
   std::vector<std::wstring> names;
   for (const base::FilePath& path : attachments_) {
     FileReader original;
     if (!original.Open(path)) continue;
     const std::wstring name = TakeUniqueName(path.FinalComponent().value(), names);
-    if (FileWriter* copy = report.AddAttachment(base::ConvertWideToUtf8(name))) {
-      CopyContent(original, *copy);
-    }
+    FileWriter* copy = report.AddAttachment(base::ConvertWideToUtf8(name));
+    if (copy == nullptr || !CopyContent(original, *copy)) return false;
   }
+  return true;
 }
 
 }  // namespace faultbay::handler

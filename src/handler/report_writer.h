@@ -19,11 +19,13 @@ class ReportWriter {
   ReportWriter(CrashReportDatabase& database, Annotations annotations,
                std::vector<base::FilePath> attachments);
 
-  // A failure is logged and leaves nothing in the database.
+  // Files a report only once all of it is written. A failure, such as a full disk, is logged and
+  // leaves nothing in the database.
   void Write(HANDLE process, const std::optional<ClientException>& exception) const;
 
  private:
-  void CopyAttachments(CrashReportDatabase::NewReport& report) const;
+  // False if a copy could not be written.
+  bool CopyAttachments(CrashReportDatabase::NewReport& report) const;
 
   CrashReportDatabase& database_;
   const Annotations annotations_;
