@@ -13,7 +13,7 @@ from pathlib import Path
 from support import binaries, wine
 from support.collector import Answer, Collector
 from support.crash_host import CrashHost, Watched
-from support.crash_reports import COMPLETED, PENDING, UPLOADING, Database
+from support.crash_reports import COMPLETED, PENDING, UPLOADING, Database, Minidump
 
 ACCESS_VIOLATION = 0xC0000005
 SIMULATED = 0x0517A7ED
@@ -377,6 +377,25 @@ class Uploads(CrashTestCase):
         self.assertEqual([report.uploaded for report in self.database.reports()], [True, True])
 
 
+    def test_a_filed_dump_that_is_not_whole_is_removed_unsent(self):
+        # As handlers that did not check their dumps filed them on a full disk.
+        for size in (0, 4096):
+            with self.subTest(size=size):
+                host = self.start(host=self.new_host(upload_host="no/host"))
+                host.ask("simulate")
+                self.finish(host)
+                (report,) = self.database.reports()
+                with open(self.database.dump_file(report), "r+b") as dump:
+                    dump.truncate(size)
+
+                host = self.start()
+                self.finish(host)
+                self.assertIn(f"report {report.id} has no whole dump and is removed", host.stderr)
+                self.assertEqual(self.database.reports(), [])
+                self.assertEqual(self.database.dump_files(), set())
+        self.assertEqual(self.collector.requests, [])
+
+
 class FullDisk(CrashTestCase):
     """The product's folder lies on a small file system of its own, which the test fills."""
 
@@ -465,9 +484,19 @@ class KilledHandler(CrashTestCase):
             self.assert_dump_shows(report, host, ACCESS_VIOLATION)
         self.assertEqual(len(self.collector.requests), 2)
         self.assertEqual(self.status(), {"pending": 0, "uploaded": 2, "skipped": 0})
+        # The later handler removed the dump that the victim left unfinished.
+        listed = {self.database.dump_file(report) for report in self.database.reports()}
+        self.assertEqual(self.database.dump_files(), listed)
 
 
 class DeadHandler(CrashTestCase):
+    @staticmethod
+    def is_whole(dump_file):
+        try:
+            return "prod" in Minidump(dump_file).annotations
+        except (subprocess.CalledProcessError, KeyError, IndexError, ValueError):
+            return False
+
     def test_its_hosts_wait_no_longer_once_it_has_ended(self):
         starter = self.start()
         attached = self.attach_to(starter)
@@ -475,15 +504,12 @@ class DeadHandler(CrashTestCase):
         lock = self.observer.number("lock_file", wine.windows_path(self.database.path / "metadata"))
         for host in starter, attached:
             host.send("simulate")
-        # A dump can be deleted once the handler has closed it. Before that the handler may still
-        # hold the host's threads suspended, and its death would leave them so.
-        deleted = set()
+        # Until a dump is whole the handler may still hold the host's threads suspended, and its
+        # death would leave them so. It keeps the dumps open for as long as it cannot file them.
         deadline = time.monotonic() + wine.PATIENCE_SECONDS
-        while len(deleted) < 2:
+        while len(list(filter(self.is_whole, self.database.dump_files()))) < 2:
             self.assertLess(time.monotonic(), deadline)
-            for file in self.database.dump_files():
-                if self.observer.number("delete_file", wine.windows_path(file)):
-                    deleted.add(file)
+            time.sleep(0.01)
         starter.handler.kill()
         self.observer.ask("close", lock)
 

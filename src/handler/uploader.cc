@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "faultbay/util/net/http_transport.h"
+#include "handler/minidump_check.h"
 #include "handler/multipart_body.h"
 #include "handler/user_streams.h"
 #include "mini_vitreon/base/logging.h"
@@ -15,6 +16,11 @@ namespace {
 
 constexpr char kDumpField[] = "upload_file_minidump";
 constexpr double kTimeoutSeconds = 60;
+// A collector that keeps the exchange going, however slowly, holds up the handler's exit, and so
+// whoever waits for it, for this long at most for each report. A whole exchange with a collector
+// that answers each step at once takes a small part of one time-out; beyond one time-out it is as
+// good as stalled.
+constexpr double kDeadlineSeconds = kTimeoutSeconds;
 
 // The index holds every id and is rewritten whole, so it must not fill up with web pages.
 constexpr size_t kMaxServerIdSize = 256;
@@ -29,10 +35,7 @@ std::string ServerIdFrom(std::string_view answer) {
 std::unique_ptr<MultipartBody> BuildForm(CrashReportDatabase::UploadReport& upload) {
   const std::string id = upload.report().uuid.ToString();
   std::optional<Annotations> fields = ReadAnnotationStream(*upload.reader());
-  if (!fields) {
-    LOG_WARNING() << "report " << id << " has no readable annotations";
-    fields.emplace();
-  }
+  if (!fields) return nullptr;
   fields->erase(kDumpField);
 
   auto form = std::make_unique<MultipartBody>();
@@ -65,6 +68,8 @@ void Uploader::Notify() {
 }
 
 void Uploader::Run() {
+  // What a handler that died left unfinished. Dumps that are being written stay open, and so stay.
+  database_.CleanDatabase(/*age_seconds=*/0);
   std::unique_lock lock(mutex_);
   while (true) {
     changed_.wait(lock, [this] { return has_work_ || finishing_; });
@@ -98,6 +103,13 @@ void Uploader::Process(const CrashReportDatabase::Report& report) {
   std::unique_ptr<CrashReportDatabase::UploadReport> upload;
   if (database_.TakeReportForUpload(report.uuid, &upload) != OperationStatus::kNoError) return;
   tried_.insert(id);
+  // Handlers that did not check what they wrote filed dumps that a full disk had cut short.
+  if (!IsWholeMinidump(*upload->reader())) {
+    LOG_ERROR() << "report " << id << " has no whole dump and is removed";
+    upload.reset();
+    database_.DeleteReport(report.uuid);
+    return;
+  }
 
   const std::optional<std::string> server_id = Post(*upload);
   if (!server_id) LOG_WARNING() << "report " << id << " was not uploaded and stays pending";
@@ -113,7 +125,8 @@ std::optional<std::string> Uploader::Post(CrashReportDatabase::UploadReport& upl
   const auto transport = HTTPTransport::Create({.url = url_,
                                                 .headers = form->Headers(),
                                                 .body = std::move(form),
-                                                .timeout = kTimeoutSeconds});
+                                                .timeout = kTimeoutSeconds,
+                                                .deadline = kDeadlineSeconds});
   std::string answer;
   if (!transport->ExecuteSynchronously(&answer)) return std::nullopt;
   return ServerIdFrom(answer);

@@ -11,7 +11,8 @@
 
 namespace faultbay::handler {
 
-// Uploads pending reports on a thread of its own, beginning with those that earlier handlers left.
+// Uploads pending reports on a thread of its own, beginning with those that earlier handlers left,
+// once it has removed what those left unfinished. A report whose dump is not whole is removed too.
 // It tries each report once; one that fails stays pending for a later handler. While uploads are
 // switched off it marks reports as skipped, unless their upload was requested. Thread-safe.
 class Uploader {

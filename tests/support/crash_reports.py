@@ -16,7 +16,9 @@ class Minidump:
     """A dump as LLVM's reader sees it."""
 
     def __init__(self, path):
-        listing = subprocess.check_output(["obj2yaml-19", path], text=True)
+        listing = subprocess.check_output(
+            ["obj2yaml-19", path], text=True, stderr=subprocess.DEVNULL
+        )
         _, *streams = re.split(r"^  - Type: +(\S+)$", listing, flags=re.MULTILINE)
         self._streams = dict(zip(streams[::2], streams[1::2]))
 

@@ -134,8 +134,9 @@ class CrashReportDatabase {
   // Makes a report pending unless it has been uploaded.
   virtual OperationStatus RequestReportUpload(const UUID& uuid) = 0;
 
-  // Removes dumps without a record that are at least `age_seconds` old, records without a dump,
-  // and attachments without a dump. Returns how many dumps and records went.
+  // Removes dumps without a record that are at least `age_seconds` old, unless a report that is
+  // being written holds them open or the index is damaged, records without a dump, and attachments
+  // without a dump. Returns how many dumps and records went.
   virtual int32_t CleanDatabase(int64_t age_seconds) = 0;
 
   virtual base::FilePath DatabasePath() = 0;

@@ -191,6 +191,20 @@ TEST_F(DatabaseTest, CleaningRemovesOnlyWhatBelongsToNoReport) {
   EXPECT_EQ(LookUp(kept).total_size, 9u);
 }
 
+TEST_F(DatabaseTest, CleaningSparesDumpsBeingWrittenAndAnyWhileTheIndexIsDamaged) {
+  std::unique_ptr<CrashReportDatabase::NewReport> writing;
+  ASSERT_EQ(database_->PrepareNewReport(&writing), kNoError);
+  EXPECT_EQ(database_->CleanDatabase(0), 0);
+  EXPECT_EQ(log_.Take(), "");
+  UUID uuid;
+  ASSERT_EQ(database_->FinishWritingReport(std::move(writing), &uuid), kNoError);
+
+  test::WriteWholeFile(index_, "damaged");
+  EXPECT_EQ(database_->CleanDatabase(0), 0);
+  EXPECT_THAT(log_.Take(), HasSubstr("] failed to read header"));
+  EXPECT_EQ(ListDirectory(reports_).size(), 1u);
+}
+
 TEST_F(DatabaseTest, OnlyAnUploadThatNobodyHoldsIsReleased) {
   const UUID running = AddReport();
   const UUID abandoned = AddReport();

@@ -75,8 +75,9 @@ class CrashReportDatabaseWin final : public CrashReportDatabase {
   }
 
   OperationStatus FinishWritingReport(std::unique_ptr<NewReport> report, UUID* uuid) override {
-    report->CloseFiles();
+    // Under the lock, a dump is listed or open, so that a cleaning never takes it for unfinished.
     std::optional<Metadata> metadata = OpenMetadata();
+    report->CloseFiles();
     if (!metadata) return kDatabaseError;
     Report& added = metadata->entries().emplace_back().report;
     added.uuid = report->uuid();
@@ -244,6 +245,8 @@ class CrashReportDatabaseWin final : public CrashReportDatabase {
   }
 
   int32_t CleanUnlistedDumps(Metadata& metadata, int64_t age_seconds) const {
+    // A damaged index lists nothing, and would have every dump taken for unfinished.
+    if (!metadata.intact()) return 0;
     const int64_t now = std::time(nullptr);
     int32_t removed = 0;
     for (const base::FilePath& path : ListDirectory(ReportsRoot())) {
@@ -251,6 +254,8 @@ class CrashReportDatabaseWin final : public CrashReportDatabase {
       if (!uuid) continue;
       const Entry* const entry = metadata.Find(*uuid);
       if (entry != nullptr && CheckDump(*entry) != kReportNotFound) continue;
+      // Another handler is still writing it.
+      if (IsOpenElsewhere(path)) continue;
       timespec written;
       if (!FileModificationTime(path, &written) || now - written.tv_sec < age_seconds) continue;
       if (RemoveFiles(path, *uuid)) ++removed;

@@ -107,6 +107,7 @@ std::optional<Metadata> Metadata::Open(const base::FilePath& path,
   if (const char* problem = metadata.Read()) {
     LOG_ERROR() << problem;
     metadata.entries_.clear();
+    metadata.intact_ = false;
   }
   return metadata;
 }

@@ -28,6 +28,8 @@ class Metadata {
                                       const base::FilePath& reports_directory);
 
   std::vector<Entry>& entries() { return entries_; }
+  // False if the file was damaged, and so reads as empty.
+  bool intact() const { return intact_; }
   Entry* Find(const UUID& uuid);
 
   // Writes the entries as they now are. A process killed meanwhile leaves the old or the new index.
@@ -43,6 +45,7 @@ class Metadata {
   LockedFile file_;
   base::FilePath reports_directory_;
   std::vector<Entry> entries_;
+  bool intact_ = true;
 };
 
 }  // namespace faultbay
