@@ -2,7 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <ctime>
+#include <string_view>
 
 #include "faultbay/client/database_test_fixture.h"
 #include "faultbay/testing/replace_import.h"
@@ -150,6 +152,44 @@ TEST_F(DatabaseTest, AnIndexThatCannotBeWrittenIsADatabaseError) {
   EXPECT_TRUE(PathExists(dump));
   EXPECT_EQ(test::ReadWholeFile(index_), index);
   EXPECT_THAT(Pending(), ElementsAre(uuid));
+}
+
+// A full disk, where the index can be written over as far as it reaches, and no further.
+struct FullDisk {
+  static inline decltype(&WriteFile) write_file;
+  static inline LONGLONG index_room;
+
+  static BOOL WINAPI Write(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD written,
+                           LPOVERLAPPED overlapped) {
+    wchar_t path[MAX_PATH];
+    LARGE_INTEGER position;
+    DWORD fits = size;
+    if (GetFinalPathNameByHandleW(file, path, MAX_PATH, 0) != 0 &&
+        std::wstring_view(path).ends_with(L"\\metadata") &&
+        SetFilePointerEx(file, {}, &position, FILE_CURRENT)) {
+      fits = std::clamp<LONGLONG>(index_room - position.QuadPart, 0, size);
+    }
+    if (!write_file(file, buffer, fits, written, overlapped)) return FALSE;
+    if (fits == size) return TRUE;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  }
+};
+
+TEST_F(DatabaseTest, AnIndexThatCannotGrowStaysAsItWas) {
+  const UUID kept = AddReport();
+  const std::string index = test::ReadWholeFile(index_);
+  FullDisk::write_file = reinterpret_cast<decltype(&WriteFile)>(__imp_WriteFile);
+  FullDisk::index_room = index.size();
+  auto report = Prepare();
+  {
+    const test::ScopedImportReplacement full(__imp_WriteFile, &FullDisk::Write);
+    UUID uuid;
+    EXPECT_EQ(database_->FinishWritingReport(std::move(report), &uuid), kDatabaseError);
+  }
+  EXPECT_THAT(log_.Take(), HasSubstr("] WriteFile: "));
+  EXPECT_EQ(test::ReadWholeFile(index_), index);
+  EXPECT_THAT(Pending(), ElementsAre(kept));
 }
 
 TEST_F(DatabaseTest, AnIndexThatCannotShrinkReadsAsWritten) {

@@ -59,6 +59,17 @@ bool LoggingResizeFile(FileHandle file, FileOffset size) {
   return false;
 }
 
+// At the file's position.
+bool WriteZeros(FileHandle file, FileOffset count) {
+  static constexpr char kZeros[4096] = {};
+  for (FileOffset left = count; left > 0;) {
+    const size_t piece = std::min<FileOffset>(left, sizeof(kZeros));
+    if (!LoggingWriteFile(file, kZeros, piece)) return false;
+    left -= piece;
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace internal {
@@ -170,21 +181,19 @@ bool LoggingOverwriteFile(FileHandle file, const void* buffer, size_t size) {
   const FileOffset old_size = LoggingSeekFile(file, 0, SEEK_END);
   const FileOffset new_size = size;
   if (old_size < 0) return false;
-  // Growing first makes a full disk fail the call before any of the old content is gone.
-  if (new_size > old_size && !LoggingResizeFile(file, new_size)) return false;
+  // Growing first makes a full disk fail the call before any of the old content is gone. The room
+  // is written, since a file system may give none to a file that is only set longer.
+  if (new_size > old_size && !WriteZeros(file, new_size - old_size)) {
+    LoggingResizeFile(file, old_size);
+    return false;
+  }
   if (LoggingSeekFile(file, 0, SEEK_SET) != 0 || !LoggingWriteFile(file, buffer, size))
     return false;
   if (new_size >= old_size || SetEndOfFile(file)) return true;
   // The new content is in place all the same. Zeros replace the rest of the old, which a reader
   // would otherwise take for more content.
   LOG_LAST_ERROR_AS_WARNING() << "SetEndOfFile";
-  static constexpr char kZeros[4096] = {};
-  for (FileOffset left = old_size - new_size; left > 0;) {
-    const size_t count = std::min<FileOffset>(left, sizeof(kZeros));
-    if (!LoggingWriteFile(file, kZeros, count)) return false;
-    left -= count;
-  }
-  return true;
+  return WriteZeros(file, old_size - new_size);
 }
 
 FileLockingResult LoggingLockFile(FileHandle file, FileLocking locking,
