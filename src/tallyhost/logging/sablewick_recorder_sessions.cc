@@ -17,8 +17,9 @@ using ::google::protobuf::Message;
 using ::google::protobuf::Reflection;
 
 // Drops from `to`, and from the messages inside it that a merge will merge into, every unknown
-// field that `from` has too. A merge then leaves a newer schema's field with its latest value, as
-// it would if the field were known, instead of appending it again each time.
+// field whose number `from` has among its own unknown fields. After the merge such a field holds
+// what `from` had alone, whether the field is singular or repeated in a newer schema: a message
+// replaces the unknown fields that it carries, where a known repeated field would be appended to.
 void DropUnknownFieldsOf(const Message& from, Message& to) {
   const Reflection& from_reflection = *from.GetReflection();
   const Reflection& to_reflection = *to.GetReflection();
