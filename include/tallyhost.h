@@ -87,13 +87,14 @@ TALLYHOST_API void start_new_session(void);
 TALLYHOST_API bool start_new_session_overwrite_invariants(const void* invariants, int32_t size);
 
 /* Merges a SessionInvariants message into the session's; static_flags is replaced as a whole, and
- * so is a field that the recorder's schema does not know. Returns false if the message is
- * malformed. */
+ * so is a field that the recorder's schema does not know. A value that the schema does not know,
+ * such as a newer enumerator, gives way to a known one that a later message sets, at any depth.
+ * Returns false if the message is malformed. */
 TALLYHOST_API bool merge_session_invariants(const void* invariants, int32_t size);
 
 /* Merges a GlobalState message into the global state, which outlasts sessions; live_games_state is
- * replaced as a whole, and so is a field that the recorder's schema does not know. Returns false if
- * the message is malformed. */
+ * replaced as a whole, and so is a field that the recorder's schema does not know. Unknown values
+ * give way to known ones as for the invariants. Returns false if the message is malformed. */
 TALLYHOST_API bool merge_global_state(const void* state, int32_t size);
 
 /* Return the size in bytes of the current SessionInvariants or GlobalState message, and write the

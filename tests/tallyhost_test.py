@@ -217,6 +217,23 @@ class Recording(HostTest):
             expected = bytes([0x12, 0x03, 0x98, 0x06, 2, 0x98, 0x06, 2])
             self.assertEqual(buffer[:size], expected, kind)
 
+    def test_merges_keep_a_known_value_over_an_unknown_one(self):
+        # machine_tier 9 and gpu { gpu_driver_currentness 7 }, which the schema does not know,
+        # then 2 and 4; vm_snapshot_state { status 3 }, then 1.
+        merges = {
+            "session_invariants": (b"\x58\x09\x22\x02\x30\x07", b"\x58\x02\x22\x02\x30\x04"),
+            "global_state": (b"\x12\x02\x08\x03", b"\x12\x02\x08\x01"),
+        }
+        expected = {
+            "session_invariants": b"\x22\x02\x30\x04\x58\x02",
+            "global_state": b"\x12\x02\x08\x01",
+        }
+        for kind, messages in merges.items():
+            for message in messages:
+                self.assertTrue(self.host.call("merge_" + kind, message))
+            size, buffer = self.host.call("get_" + kind, b"#" * 16)
+            self.assertEqual(buffer[:size], expected[kind], kind)
+
     def test_durations(self):
         self.assertEqual([self.host.start_duration_event(code) for code in (500, 501)], [0, 1])
         self.assertEqual([self.host.cancel_duration_event(0) for _ in range(2)], [True, False])

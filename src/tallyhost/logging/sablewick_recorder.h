@@ -72,7 +72,8 @@ class SablewickRecorder final : public MetricsRecorder {
   void SetTransport(std::unique_ptr<TransportInterface> transport) override;
 
   // A merge replaces static_flags and live_games_state as a whole, and so every field that our
-  // schema does not know, also inside the messages that it merges into.
+  // schema does not know, also inside the messages that it merges into. Where the merged message
+  // sets a known field, at any depth, no unknown copy of that field remains.
   void StartNewSession(std::unique_ptr<SessionInvariants> invariants, bool export_first) override;
   SessionInvariants GetSessionInvariants() override;
   void MergeSessionInvariants(const SessionInvariants& invariants) override;

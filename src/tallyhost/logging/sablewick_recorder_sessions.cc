@@ -16,24 +16,38 @@ using ::google::protobuf::FieldDescriptor;
 using ::google::protobuf::Message;
 using ::google::protobuf::Reflection;
 
+using Numbers = absl::flat_hash_set<int>;
+
+Numbers UnknownNumbers(const Message& message) {
+  const google::protobuf::UnknownFieldSet& unknown =
+      message.GetReflection()->GetUnknownFields(message);
+  Numbers numbers;
+  for (int i = 0; i < unknown.field_count(); ++i) numbers.insert(unknown.field(i).number());
+  return numbers;
+}
+
+std::vector<const FieldDescriptor*> KnownFields(const Message& message) {
+  std::vector<const FieldDescriptor*> fields;
+  message.GetReflection()->ListFields(message, &fields);
+  return fields;
+}
+
+void DeleteUnknownFields(const Numbers& numbers, Message& message) {
+  const Reflection& reflection = *message.GetReflection();
+  if (numbers.empty() || reflection.GetUnknownFields(message).empty()) return;
+  google::protobuf::UnknownFieldSet& unknown = *reflection.MutableUnknownFields(&message);
+  for (const int number : numbers) unknown.DeleteByNumber(number);
+}
+
 // Drops from `to`, and from the messages inside it that a merge will merge into, every unknown
 // field whose number `from` has among its own unknown fields. After the merge such a field holds
 // what `from` had alone, whether the field is singular or repeated in a newer schema: a message
 // replaces the unknown fields that it carries, where a known repeated field would be appended to.
 void DropUnknownFieldsOf(const Message& from, Message& to) {
+  DeleteUnknownFields(UnknownNumbers(from), to);
   const Reflection& from_reflection = *from.GetReflection();
   const Reflection& to_reflection = *to.GetReflection();
-  const google::protobuf::UnknownFieldSet& incoming = from_reflection.GetUnknownFields(from);
-  if (!incoming.empty()) {
-    absl::flat_hash_set<int> numbers;
-    for (int i = 0; i < incoming.field_count(); ++i) numbers.insert(incoming.field(i).number());
-    google::protobuf::UnknownFieldSet& kept = *to_reflection.MutableUnknownFields(&to);
-    for (const int number : numbers) kept.DeleteByNumber(number);
-  }
-
-  std::vector<const FieldDescriptor*> fields;
-  from_reflection.ListFields(from, &fields);
-  for (const FieldDescriptor* field : fields) {
+  for (const FieldDescriptor* field : KnownFields(from)) {
     if (field->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE || field->is_repeated() ||
         !to_reflection.HasField(to, field)) {
       continue;
@@ -43,9 +57,40 @@ void DropUnknownFieldsOf(const Message& from, Message& to) {
   }
 }
 
+// Once `to` has merged `from`: drops from `to`, at every depth, each unknown copy of a field that
+// `from` set as a known one. A value that the schema does not know, such as a newer enumerator, is
+// kept as an unknown field and written after the known ones, so a reader that knows it would take
+// it over the later, known value. Within one message the order of the two is lost, and the known
+// one is kept.
+void DropUnknownCopiesOfKnownFields(const Message& from, Message& to) {
+  const std::vector<const FieldDescriptor*> fields = KnownFields(from);
+  Numbers numbers;
+  for (const FieldDescriptor* field : fields) numbers.insert(field->number());
+  DeleteUnknownFields(numbers, to);
+
+  const Reflection& from_reflection = *from.GetReflection();
+  const Reflection& to_reflection = *to.GetReflection();
+  for (const FieldDescriptor* field : fields) {
+    if (field->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) continue;
+    if (!field->is_repeated()) {
+      DropUnknownCopiesOfKnownFields(from_reflection.GetMessage(from, field),
+                                     *to_reflection.MutableMessage(&to, field));
+      continue;
+    }
+    // The merge appended the elements of `from` to those that `to` had.
+    const int count = from_reflection.FieldSize(from, field);
+    const int first = to_reflection.FieldSize(to, field) - count;
+    for (int i = 0; i < count; ++i) {
+      DropUnknownCopiesOfKnownFields(from_reflection.GetRepeatedMessage(from, field, i),
+                                     *to_reflection.MutableRepeatedMessage(&to, field, first + i));
+    }
+  }
+}
+
 void MergeKeepingLatestUnknownFields(const Message& from, Message& to) {
   DropUnknownFieldsOf(from, to);
   to.MergeFrom(from);
+  DropUnknownCopiesOfKnownFields(from, to);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "absl/log/check.h"
+#include "absl/strings/escaping.h"
 #include "gmock/gmock.h"
 #include "logging/recorder_testing.h"
 
@@ -13,6 +16,7 @@ using ::testing::SizeIs;
 using ::testing::UnorderedElementsAre;
 
 using SessionTest = IdleRecorderTest;
+using std::string_literals::operator""s;
 
 constexpr char kFlagA[] = R"(static_flags { enabled_static_flag_names: "a" })";
 constexpr char kFlagB[] = R"(static_flags { enabled_static_flag_names: "b" })";
@@ -60,6 +64,67 @@ TEST_F(SessionTest, MergesKeepOnlyTheLatestValueOfAFieldOfANewerSchema) {
   EXPECT_EQ(recorder_.GetSessionInvariants().SerializeAsString(), expected.SerializeAsString());
   EXPECT_EQ(recorder_.GetGlobalState().SerializeAsString(),
             WithNewerField<GlobalState>(2).SerializeAsString());
+}
+
+// The messages that each merge brings, as bytes, and what the merged message is then.
+struct Merges {
+  std::vector<std::string> merged;
+  std::string expected;
+};
+
+class MergeTest : public RecorderTest {
+ protected:
+  // Merges each message into a new recorder's, and checks what that is then.
+  template <typename Message>
+  void ExpectMerged(const Merges& merges, void (SablewickRecorder::*merge)(const Message&),
+                    Message (SablewickRecorder::*get)()) {
+    SCOPED_TRACE(absl::BytesToHexString(merges.expected));
+    SablewickRecorder recorder(
+        std::make_unique<SablewickRecordManager>(), NewQueue, [this] { return NewTransport(); },
+        &clock_, &clock_);
+    for (const std::string& bytes : merges.merged) {
+      Message message;
+      ASSERT_TRUE(message.ParseFromString(bytes));
+      (recorder.*merge)(message);
+    }
+    EXPECT_EQ(absl::BytesToHexString((recorder.*get)().SerializeAsString()),
+              absl::BytesToHexString(merges.expected));
+  }
+};
+
+// A value that the schema does not know stays among the unknown fields, which are written after the
+// known ones. Once a later message sets the field to a known value, that is all that may remain.
+TEST_F(MergeTest, AKnownValueReplacesAnUnknownOneAtAnyDepth) {
+  const Merges kInvariants[] = {
+      // machine_tier 9, then 2.
+      {{"\x58\x09"s, "\x58\x02"s}, "\x58\x02"s},
+      // 2, then 9, which a reader that knows it takes, then 3.
+      {{"\x58\x02"s, "\x58\x09"s}, "\x58\x02\x58\x09"s},
+      {{"\x58\x02"s, "\x58\x09"s, "\x58\x03"s}, "\x58\x03"s},
+      // gpu { gpu_driver_currentness 7 }, then 4, beside a name that stays.
+      {{"\x22\x05\x0a\x01g\x30\x07"s, "\x22\x02\x30\x04"s}, "\x22\x05\x0a\x01g\x30\x04"s},
+      // release { release_channel }, and static_flags whose names are replaced, sent as a varint.
+      {{"\x12\x02\x10\x63\x68\x01"s, "\x12\x02\x10\x02\x6a\x03\x0a\x01\x61"s},
+       "\x12\x02\x10\x02\x6a\x03\x0a\x01\x61"s},
+      // Both ways in one message: the order is lost, and the known value is kept.
+      {{"\x58\x09\x58\x02"s}, "\x58\x02"s},
+  };
+  for (const Merges& merges : kInvariants) {
+    ExpectMerged(merges, &SablewickRecorder::MergeSessionInvariants,
+                 &SablewickRecorder::GetSessionInvariants);
+  }
+
+  const Merges kGlobalStates[] = {
+      // vm_snapshot_state { status 3 }, then 1.
+      {{"\x12\x02\x08\x03"s, "\x12\x02\x08\x01"s}, "\x12\x02\x08\x01"s},
+      // A live game whose maximum_fps_setting comes as bytes and as a number.
+      {{"\x0a\x06\x0a\x04\x1a\x00\x18\x3c"s}, "\x0a\x04\x0a\x02\x18\x3c"s},
+      // onboarded_accounts as bytes, then as a number.
+      {{"\x22\x00\x18\x3c"s, "\x20\x01"s}, "\x18\x3c\x20\x01"s},
+  };
+  for (const Merges& merges : kGlobalStates) {
+    ExpectMerged(merges, &SablewickRecorder::MergeGlobalState, &SablewickRecorder::GetGlobalState);
+  }
 }
 
 TEST_F(SessionTest, NewSessionExportsUnderTheOldOneAndKeepsTheGlobalState) {
