@@ -34,11 +34,12 @@ std::string Bytes(const std::optional<StatisticsProto>& statistics) {
   return statistics.has_value() ? statistics->SerializeAsString() : "";
 }
 
-// Whether the summary's values, or what its sampler stands for, weigh so much more than it counts
-// that the rounding of later compactions may carry an entry past what the reader accepts. Merges
-// keep an entry's k at 16 or more, where a sketch's own values never weighed more than 1.15 times
-// their count, and at most 1.6 times after a summary of 1.5 times was merged in.
-bool Heavy(const StatisticsProto& summary) {
+// Whether the summary's values, or what its sampler stands for, weigh so much more or less than it
+// counts that the rounding of later compactions may carry an entry past what the reader accepts.
+// Merges keep an entry's k at 16 or more, where a sketch's own values were seen to weigh from 0.82
+// to 1.25 times their count, at most 1.6 times after a summary of 1.5 times was merged in, and no
+// less than two thirds after one of two thirds.
+bool Skewed(const StatisticsProto& summary) {
   const auto contents = dist_proc::aggregation::internal::ParseKllState(summary.kll_sketch());
   if (!contents.ok()) return false;
   absl::uint128 weight = static_cast<uint64_t>(contents->sampler.weight);
@@ -47,12 +48,13 @@ bool Heavy(const StatisticsProto& summary) {
   }
   const absl::uint128 count = static_cast<uint64_t>(summary.num_values());
   const int32_t log_capacity = contents->sampler.log_capacity;
-  return 2 * weight > 3 * count || (log_capacity > 0 && (absl::uint128(4) << log_capacity) > count);
+  return 2 * weight > 3 * count || 3 * weight < 2 * count ||
+         (log_capacity > 0 && (absl::uint128(4) << log_capacity) > count);
 }
 
 // What an entry exports, however hostile the summaries merged into it: no finer sketch than the
 // recorder's own, which keeps fewer than 12,300 values, and a summary that the recorder reads
-// again, unless `merged` was Heavy.
+// again, unless `merged` was Skewed.
 void CheckExported(const StatisticsProto& statistics, const StatisticsProto& merged) {
   const auto& sketch =
       statistics.kll_sketch().GetExtension(dist_proc::aggregation::kll_quantiles_state);
@@ -72,7 +74,8 @@ void CheckExported(const StatisticsProto& statistics, const StatisticsProto& mer
   Queue queue({});
   const absl::Status status = queue.MergeSummarizedMetric(kCode, statistics, nullptr);
   if (!status.ok()) {
-    CHECK(Heavy(merged) && absl::StrContains(status.message(), "weigh more than twice num_values"))
+    CHECK(Skewed(merged) && (absl::StrContains(status.message(), "weigh more than twice") ||
+                             absl::StrContains(status.message(), "weigh less than half")))
         << status;
   }
 }

@@ -206,9 +206,10 @@ TALLYHOST_API void increment_summarized_metric_with_serialized_details(int64_t c
  * four fields; the rest of it, even if empty, is the details of the summary merged into. Returns
  * false if the message is malformed or incomplete, and also, without a log line, if its numbers or
  * its sketch are unsound or would leave the summary's mean or variance unsound, as is a sketch of
- * more than one level with a k below 16. A sketch finer than the recorder's own is kept only as
- * precisely as that. A sketch that takes the summary beyond 62 levels, which no real data does,
- * also discards that summary. */
+ * more than one level with a k below 16, and a sketch whose values weigh more than twice its count
+ * or less than half of it, or that holds values for a count of 0. A sketch finer than the
+ * recorder's own is kept only as precisely as that. A sketch that takes the summary beyond 62
+ * levels, which no real data does, also discards that summary. */
 TALLYHOST_API bool merge_summarized_metric(int64_t code, const void* details, int32_t size);
 
 /* Duration events */

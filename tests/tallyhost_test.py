@@ -190,6 +190,9 @@ class Recording(HostTest):
     def test_unsound_summaries_are_refused(self):
         one_value = kll_quantiles_pb2.KllQuantilesStateProto.Compactor(packed_values=b"\5")
         empty = kll_quantiles_pb2.KllQuantilesStateProto.Compactor(packed_values=b"")
+        thousand = kll_quantiles_pb2.KllQuantilesStateProto.Compactor(
+            delta_run_length_encoded_values=b"\5\0\xcc\x0f"
+        )
         huge_variance = sketch_details(1, one_value, scaled_variance=1e308)
         self.assertTrue(self.host.merge_summarized_metric(500, huge_variance))
         for details in [
@@ -198,6 +201,9 @@ class Recording(HostTest):
             sketch_details(1, one_value, mean=1e308),
             sketch_details(1, *[empty] * 40, one_value),
             sketch_details(2, one_value, one_value, k=15),
+            # A value that claims to be a thousand, and a thousand values that claim to be none.
+            sketch_details(1000, one_value),
+            sketch_details(0, thousand),
         ]:
             self.assertFalse(self.host.merge_summarized_metric(500, details), details)
         (record,) = self.export()[0].records

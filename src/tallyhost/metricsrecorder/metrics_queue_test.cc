@@ -19,6 +19,7 @@
 namespace lumen::games::metricsrecorder {
 namespace {
 
+using ::dist_proc::aggregation::internal::EmptyLevels;
 using ::dist_proc::aggregation::internal::kLevelOfOneValue;
 using ::dist_proc::aggregation::internal::MakeKllState;
 using ::testing::ElementsAre;
@@ -190,6 +191,13 @@ TEST_F(MetricsQueueTest, TheFirstSummarySetsTheEntrysParameters) {
             50);
 }
 
+// The fields of a level of `count` equal values, in a handful of bytes.
+std::string RunOf(int64_t count) {
+  const std::string bytes = dist_proc::aggregation::internal::EncodePacked({5, 0, 2 * (count - 2)});
+  return absl::StrCat("compactors { delta_run_length_encoded_values: '", absl::CEscape(bytes),
+                      "' } ");
+}
+
 TEST_F(MetricsQueueTest, ARefusedSummaryChangesNothing) {
   StatisticsProto of_doubles = Summary(1, 1, kLevelOfOneValue);
   of_doubles.mutable_kll_sketch()->set_value_type(dist_proc::aggregation::DefaultOpsType::DOUBLE);
@@ -213,6 +221,9 @@ TEST_F(MetricsQueueTest, ARefusedSummaryChangesNothing) {
       Summary(2, 1, kLevelOfOneValue),
       Summary(1, 0, ""),
       Summary(-1, -1, kLevelOfOneValue),
+      // A value that claims to be a thousand, and a thousand that claim to be none.
+      Summary(1000, 1000, kLevelOfOneValue),
+      Summary(0, 0, RunOf(1000)),
   };
   queue_.IncrementSummarizedMetric(kCode, 3, nullptr);
   const std::string before = Statistics().DebugString();
@@ -224,18 +235,12 @@ TEST_F(MetricsQueueTest, ARefusedSummaryChangesNothing) {
           << summary.DebugString();
     }
   }
-  EXPECT_EQ(
-      queue_.MergeSummarizedMetric(kCode, Summary(kMax, kMax, kLevelOfOneValue), nullptr).code(),
-      absl::StatusCode::kOutOfRange);
+  const StatisticsProto too_many =
+      Summary(kMax, kMax, EmptyLevels(61) + "compactors { packed_values: '\\5\\5' }");
+  EXPECT_EQ(queue_.MergeSummarizedMetric(kCode, too_many, nullptr).code(),
+            absl::StatusCode::kOutOfRange);
   EXPECT_THAT(queue_.summarized_metrics(), SizeIs(1));
   EXPECT_EQ(Statistics().DebugString(), before);
-}
-
-// The fields of a level of `count` equal values, in a handful of bytes.
-std::string RunOf(int64_t count) {
-  const std::string bytes = dist_proc::aggregation::internal::EncodePacked({5, 0, 2 * (count - 2)});
-  return absl::StrCat("compactors { delta_run_length_encoded_values: '", absl::CEscape(bytes),
-                      "' } ");
 }
 
 int64_t ValuesHeld(const StatisticsProto& statistics) {
@@ -299,7 +304,7 @@ TEST_F(MetricsQueueTest, NoSummaryMakesAnEntryCoarserThanKSixteen) {
       {Summary(2, 2, "k: 15 " + two_levels), std::nullopt, 0},
       {Summary(2, 2, "k: 16 " + two_levels), 16, 16},
       {Summary(1, 1, std::string("k: 3 ") + kLevelOfOneValue), 16, 4096},
-      {Summary(0, 0, "k: 3 " + two_levels), 16, 4096},
+      {Summary(0, 0, "k: 3 " + EmptyLevels(2)), 16, 4096},
       {Summary(0, 0, "k: 0 inv_eps: 1"), 16, 4096},
   };
   for (const Case& test : kCases) {
@@ -347,9 +352,12 @@ TEST_F(MetricsQueueTest, ASummaryOfNothingChangesNothingWhateverItsMean) {
 }
 
 TEST_F(MetricsQueueTest, ASummaryOverTheLevelLimitLeavesNoEntry) {
-  constexpr int64_t kCount = int64_t{1} << 61;
+  constexpr int64_t kCount = (int64_t{1} << 61) + 1;
   const StatisticsProto summary =
-      Summary(kCount, kCount, std::string("sampler { log_capacity: 62 } ") + kLevelOfOneValue);
+      Summary(kCount, kCount,
+              std::string("sampler { sampled_item: '\\5' sampled_weight: 2305843009213693952 "
+                          "log_capacity: 62 } ") +
+                  kLevelOfOneValue);
   queue_.IncrementSummarizedMetric(kCode, 3, nullptr);
   for (const int64_t code : {kCode, kCode + 1}) {
     EXPECT_EQ(queue_.MergeSummarizedMetric(code, summary, nullptr).code(),

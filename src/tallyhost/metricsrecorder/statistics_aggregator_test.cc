@@ -37,8 +37,9 @@ TEST(StatisticsAggregator, HasNoSummaryOnceTheSketchRefusedAValue) {
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   StatisticsProto full;
   full.set_num_values(kMax);
-  *full.mutable_kll_sketch() =
-      aggregation::internal::MakeKllState(kMax, aggregation::internal::kLevelOfOneValue);
+  // Two values on the top level weigh about as much.
+  *full.mutable_kll_sketch() = aggregation::internal::MakeKllState(
+      kMax, aggregation::internal::EmptyLevels(61) + R"(compactors { packed_values: "\5\5" })");
   StatisticsAggregator aggregator = Of({});
   ASSERT_EQ(aggregator.Merge(full), absl::OkStatus());
 

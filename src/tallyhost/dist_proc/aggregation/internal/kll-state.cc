@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "absl/algorithm/container.h"
 #include "absl/numeric/int128.h"
 #include "absl/strings/str_cat.h"
 #include "absl/types/span.h"
@@ -118,22 +119,43 @@ absl::StatusOr<KLLSamplerState> ParseSampler(const KllQuantilesStateProto::Sampl
 }
 
 // Compacting an odd number of values rounds their weight up or down by one value's, so a sound
-// sketch can weigh more than it counts, by a drift that is tiny for any k but the smallest. Twice
-// its count would give phantom values more weight than the real ones. So would a sampler whose
-// values weigh that much, since merging it lifts the values of the sketch merged into to its level.
+// sketch can weigh more or less than it counts, by a drift that is small for any k but the
+// smallest. Twice its count would give phantom values more weight than the real ones. So would a
+// sampler whose values weigh that much, since merging it lifts the values of the sketch merged into
+// to its level. Half its count would leave the values that are missing to the others: a sketch of
+// one value that claims a thousand would move every quantile of what it is merged into. The
+// recorder's own sketches, of a k of 16 or more, were seen to weigh from 0.82 to 1.25 times their
+// count, also after fifty generations of merging the exports of one into the next.
 absl::Status CheckWeight(int64_t num_values, const KllState& state) {
   absl::uint128 weight = static_cast<uint64_t>(state.sampler.weight);
   for (size_t level = 0; level < state.levels.size(); ++level) {
     weight += absl::uint128(state.levels[level].size()) << level;
   }
-  const absl::uint128 limit = absl::uint128(static_cast<uint64_t>(num_values)) * 2;
+  const absl::uint128 count = static_cast<uint64_t>(num_values);
   const absl::uint128 sampled = absl::uint128(1) << state.sampler.log_capacity;
-  if (weight <= limit && (state.sampler.log_capacity == 0 || sampled <= limit)) {
-    return absl::OkStatus();
+  if (weight > 2 * count || (state.sampler.log_capacity != 0 && sampled > 2 * count)) {
+    return util::InvalidArgumentError(absl::StrCat(
+        "The values in the provided proto weigh more than twice num_values, which was: ",
+        num_values));
   }
-  return util::InvalidArgumentError(
-      absl::StrCat("The values in the provided proto weigh more than twice num_values, which was: ",
-                   num_values));
+  if (2 * weight < count) {
+    return util::InvalidArgumentError(absl::StrCat(
+        "The values in the provided proto weigh less than half num_values, which was: ",
+        num_values));
+  }
+  return absl::OkStatus();
+}
+
+// Whether any compactor or the sampler has something in it, whether or not it can be read.
+bool HoldsAnything(const KllQuantilesStateProto& sketch) {
+  const auto holds = [](const Compactor& compactor) {
+    return !compactor.packed_values().empty() || !compactor.diff_encoded_packed_values().empty() ||
+           !compactor.diff_encoded_packed_values_with_rle_preference().empty() ||
+           !compactor.delta_run_length_encoded_values().empty() ||
+           compactor.other_values().values_size() > 0;
+  };
+  return absl::c_any_of(sketch.compactors(), holds) || sketch.sampler().has_sampled_item() ||
+         sketch.sampler().sampled_weight() != 0;
 }
 
 void Enclose(int64_t value, KllState& state) {
@@ -163,9 +185,12 @@ absl::StatusOr<KllState> ParseKllState(const AggregatorStateProto& state) {
     return util::InvalidArgumentError("No kll quantiles state in proto.");
   }
   KllState result;
-  if (state.num_values() == 0) return result;
-
   const KllQuantilesStateProto& sketch = state.GetExtension(kll_quantiles_state);
+  if (state.num_values() == 0) {
+    if (!HoldsAnything(sketch)) return result;
+    return util::InvalidArgumentError("Values found in a proto whose num_values was 0.");
+  }
+
   RETURN_IF_ERROR(CheckParameters(state.num_values(), sketch));
   result.inv_eps = sketch.inv_eps();
   result.k = sketch.k();

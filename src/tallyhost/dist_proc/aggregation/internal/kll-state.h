@@ -26,8 +26,8 @@ struct KllState {
 };
 
 // Reads and checks a state that may come from anywhere. Fails with INVALID_ARGUMENT, also for
-// values that weigh more than twice the count. A state whose count is 0 is not read any further,
-// and gives a default KllState.
+// values that weigh more than twice the count or less than half of it. A state whose count is 0 is
+// refused if it holds anything, and is otherwise not read any further and gives a default KllState.
 absl::StatusOr<KllState> ParseKllState(const AggregatorStateProto& state);
 
 absl::Status ValidateSampler(int64_t log_capacity, int64_t weight);

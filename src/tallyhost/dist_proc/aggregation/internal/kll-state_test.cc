@@ -119,38 +119,82 @@ TEST(KllState, RefusesBadFields) {
   };
   for (const auto& [fields, message] : kCases) {
     EXPECT_EQ(StatusOf(MakeKllState(3, fields)), absl::InvalidArgumentError(message));
-    EXPECT_EQ(StatusOf(MakeKllState(0, fields)), absl::OkStatus()) << fields;
   }
 }
 
-TEST(KllState, RefusesValuesThatWeighMoreThanTwiceTheirCount) {
+// Returns the field for a level of `count` equal values, in a handful of bytes.
+std::string LevelOfOneRun(int64_t count) {
+  const std::string bytes = EncodePacked({5, 0, 2 * (count - 2)});
+  return absl::StrCat("compactors { delta_run_length_encoded_values: '", absl::CEscape(bytes),
+                      "' } ");
+}
+
+TEST(KllState, RefusesValuesThatWeighMoreThanTwiceOrLessThanHalfTheirCount) {
   const std::string level = kLevelOfOneValue;
   const std::string sampler = R"(sampler { sampled_item: "\1" sampled_weight: 8 log_capacity: 3 })";
+  enum Weight { kAccepted, kHeavy, kLight };
   const struct {
     int64_t num_values;
     std::string fields;
+    Weight weight;
+  } kCases[] = {
+      {1, level, kAccepted},
+      // Three values compacted with their weight rounded up.
+      {3, EmptyLevels(1) + R"(compactors { packed_values: "\5\5" })", kAccepted},
+      {2, EmptyLevels(2) + level, kAccepted},
+      {1, EmptyLevels(2) + level, kHeavy},
+      {5, level + sampler, kAccepted},
+      {4, level + sampler, kHeavy},
+      // Values that the sampler hands on weigh 8.
+      {4, EmptyLevels(3) + level + "sampler { log_capacity: 3 }", kAccepted},
+      {3, EmptyLevels(3) + level + "sampler { log_capacity: 3 }", kHeavy},
+      {1, EmptyLevels(40) + level, kHeavy},
+      // One value that claims to stand for many.
+      {2, level, kAccepted},
+      {3, level, kLight},
+      {1000, level, kLight},
+      {16, EmptyLevels(3) + level, kAccepted},
+      {17, EmptyLevels(3) + level, kLight},
+      {17, level + sampler, kAccepted},
+      {19, level + sampler, kLight},
+      // Weights beyond 64 bits.
+      {kMax, EmptyLevels(61) + R"(compactors { packed_values: "\5\5\5\5\5\5\5" })", kAccepted},
+      {kMax, EmptyLevels(61) + R"(compactors { packed_values: "\5\5\5\5\5\5\5\5" })", kHeavy},
+      {kMax, EmptyLevels(61) + R"(compactors { packed_values: "\5\5" })", kAccepted},
+      {kMax, EmptyLevels(61) + level, kLight},
+  };
+  for (const auto& [num_values, fields, weight] : kCases) {
+    const std::string text = absl::StrCat("The values in the provided proto weigh ",
+                                          weight == kHeavy ? "more than twice" : "less than half",
+                                          " num_values, which was: ", num_values);
+    EXPECT_EQ(StatusOf(MakeKllState(num_values, fields)),
+              weight == kAccepted ? absl::OkStatus() : absl::InvalidArgumentError(text))
+        << num_values << " " << fields;
+  }
+}
+
+// A state that holds nothing is not read any further, as its values would not be merged.
+TEST(KllState, RefusesValuesThatCountForNothing) {
+  const struct {
+    std::string fields;
     bool accepted;
   } kCases[] = {
-      {1, level, true},
-      // Three values compacted with their weight rounded up.
-      {3, EmptyLevels(1) + R"(compactors { packed_values: "\5\5" })", true},
-      {2, EmptyLevels(2) + level, true},
-      {1, EmptyLevels(2) + level, false},
-      {5, level + sampler, true},
-      {4, level + sampler, false},
-      // Values that the sampler hands on weigh 8.
-      {4, level + "sampler { log_capacity: 3 }", true},
-      {3, level + "sampler { log_capacity: 3 }", false},
-      {1, EmptyLevels(40) + level, false},
-      // Weights beyond 64 bits.
-      {kMax, EmptyLevels(61) + R"(compactors { packed_values: "\5\5\5\5\5\5\5" })", true},
-      {kMax, EmptyLevels(61) + R"(compactors { packed_values: "\5\5\5\5\5\5\5\5" })", false},
+      {"", true},
+      {"k: 2 inv_eps: 0", true},
+      {EmptyLevels(2) + "compactors { other_values {} }", true},
+      {R"(compactors { delta_run_length_encoded_values: "" } sampler { log_capacity: 3 })", true},
+      {kLevelOfOneValue, false},
+      {LevelOfOneRun(1000), false},
+      {R"(compactors { diff_encoded_packed_values: "\200" })", false},
+      {R"(compactors { other_values { values: "" } })", false},
+      {R"(sampler { sampled_item: "\1" sampled_weight: 1 log_capacity: 1 })", false},
+      {"sampler { sampled_weight: 1 }", false},
   };
-  for (const auto& [num_values, fields, accepted] : kCases) {
-    const absl::Status refused = absl::InvalidArgumentError(absl::StrCat(
-        "The values in the provided proto weigh more than twice num_values, which was: ",
-        num_values));
-    EXPECT_EQ(StatusOf(MakeKllState(num_values, fields)), accepted ? absl::OkStatus() : refused)
+  for (const auto& [fields, accepted] : kCases) {
+    EXPECT_EQ(StatusOf(MakeKllState(0, fields)),
+              accepted
+                  ? absl::OkStatus()
+                  : absl::InvalidArgumentError("Values found in a proto whose num_values was 0."))
         << fields;
   }
 }
@@ -172,13 +216,6 @@ TEST(KllState, RefusesMissingPartsAndANegativeCount) {
   state.set_type(KLL_QUANTILES);
   state.ClearExtension(kll_quantiles_state);
   EXPECT_EQ(StatusOf(state), no_state);
-}
-
-// Returns the field for a level of `count` equal values, in a handful of bytes.
-std::string LevelOfOneRun(int64_t count) {
-  const std::string bytes = EncodePacked({5, 0, 2 * (count - 2)});
-  return absl::StrCat("compactors { delta_run_length_encoded_values: '", absl::CEscape(bytes),
-                      "' } ");
 }
 
 TEST(KllState, LimitsTheValuesOfAllLevelsTogether) {

@@ -79,7 +79,7 @@ TEST(KLLQuantile, MergingAnEmptySketchOnlyRaisesTheEncoding) {
   EXPECT_TRUE(sketch->MergeFromAggregator(*SketchOf({}, {.k = 3, .encoding = 2})));
   EXPECT_EQ(HexOf(*sketch), HexOf(*SketchOf({4, 6}, {.encoding = 2})));
   EXPECT_TRUE(sketch->MergeFromProto(
-      MakeKllState(0, R"(compactors { delta_run_length_encoded_values: "\1" })")));
+      MakeKllState(0, R"(compactors { delta_run_length_encoded_values: "" })")));
   EXPECT_TRUE(sketch->MergeFromProto(MakeKllState(0, "")));
   EXPECT_EQ(HexOf(*sketch), HexOf(*SketchOf({4, 6}, {.encoding = 3})));
 }
@@ -103,7 +103,9 @@ TEST(KLLQuantile, RefusesAnotherValueType) {
 
 TEST(KLLQuantile, RefusesToOverflowItsCount) {
   std::unique_ptr<KLLQuantile> sketch = SketchOf({1});
-  ASSERT_TRUE(sketch->MergeFromProto(MakeKllState(kMax - 1, kLevelOfOneValue)));
+  // Two values on the top level weigh about as much.
+  const std::string heavy_level = EmptyLevels(61) + R"(compactors { packed_values: "\5\5" })";
+  ASSERT_TRUE(sketch->MergeFromProto(MakeKllState(kMax - 1, heavy_level)));
   const std::string before = HexOf(*sketch);
 
   const absl::Status full = absl::OutOfRangeError(
