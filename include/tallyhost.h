@@ -208,8 +208,9 @@ TALLYHOST_API void increment_summarized_metric_with_serialized_details(int64_t c
  * its sketch are unsound or would leave the summary's mean or variance unsound, as is a sketch of
  * more than one level with a k below 16, and a sketch whose values weigh more than twice its count
  * or less than half of it, or that holds values for a count of 0. A sketch finer than the
- * recorder's own is kept only as precisely as that. A sketch that takes the summary beyond 62
- * levels, which no real data does, also discards that summary. */
+ * recorder's own is kept only as precisely as that, and a coarser one of more than one level makes
+ * the summary as coarse until it is exported. A sketch that takes the summary beyond 62 levels,
+ * which no real data does, also discards that summary. */
 TALLYHOST_API bool merge_summarized_metric(int64_t code, const void* details, int32_t size);
 
 /* Duration events */
