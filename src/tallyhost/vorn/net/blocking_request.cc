@@ -31,12 +31,12 @@ RequestResult BlockingRequest::PerformWithoutThrowing(std::vector<std::string>& 
   } catch (const std::exception& exception) {
     std::string().swap(active_->response_body());
     std::vector<std::string>().swap(header_lines);
-    cause = exception.what();
+    cause = absl::StrCat(": ", exception.what());
   } catch (...) {
     std::string().swap(active_->response_body());
     std::vector<std::string>().swap(header_lines);
   }
-  return RequestResult::Failed(absl::StrCat("Status_Exception: ", cause), 0);
+  return RequestResult::Failed(absl::StrCat("Status_Exception", cause), 0);
 }
 
 }  // namespace vorn::net

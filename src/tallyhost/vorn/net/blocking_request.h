@@ -15,7 +15,8 @@ namespace vorn::net {
 class BlockingRequest : public base::Referent {
  public:
   // Performs the request unless it is cancelled, completes it and posts `finished`. Called once.
-  // If performing it throws, the request fails with "Status_Exception: " and the exception's text.
+  // If performing it throws, the request fails with "Status_Exception", followed by ": " and the
+  // text of a std::exception.
   void Run();
 
   // Takes effect between two blocking calls. Any thread may call it.

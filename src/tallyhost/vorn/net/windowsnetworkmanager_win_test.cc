@@ -214,6 +214,11 @@ TEST_F(WindowsNetworkManagerTest, AnExceptionFailsOnlyItsRequest) {
     EXPECT_EQ(Exchange(ResponseBytes(200, "body"))->Await(),
               RequestResult::Failed("Status_Exception: std::bad_alloc", 0));
   }
+  {
+    const ScopedImport throwing(__imp_InternetReadFile, [](auto...) -> BOOL { throw 7; });
+    EXPECT_EQ(Exchange(ResponseBytes(200, "body"))->Await(),
+              RequestResult::Failed("Status_Exception", 0));
+  }
   const LoopbackServer server(
       [](const Connection& connection) { connection.Write(ResponseBytes(200, "body")); });
   manager_->SendRequest(RequestUrl(server.Url()), {},
