@@ -17,6 +17,7 @@ class FakeHttpClient : public HttpClient {
     std::string url;
     HttpHeaders headers;
     wireless_torvik_lumen_lumenlog::LogRequest body;
+    AnswerLimits limits;
   };
 
   static HttpResponse Response(int32_t status_code, std::string body) {
@@ -30,9 +31,9 @@ class FakeHttpClient : public HttpClient {
     return Response(status_code, body.SerializeAsString());
   }
 
-  CancelHandle Send(std::string url, std::string body, HttpHeaders headers,
+  CancelHandle Send(std::string url, std::string body, HttpHeaders headers, AnswerLimits limits,
                     Completion completion) override {
-    requests.push_back({std::move(url), std::move(headers), {}});
+    requests.push_back({std::move(url), std::move(headers), {}, limits});
     requests.back().body.ParseFromString(body);
     if (answer.has_value()) {
       completion(*answer);

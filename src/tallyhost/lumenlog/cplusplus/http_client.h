@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +25,14 @@ struct HttpResponse {
   std::vector<std::string> unparsed_headers;
 };
 
+// What a request takes of its answer.
+struct AnswerLimits {
+  // Of a longer body nothing is delivered: the response comes with an empty one.
+  size_t max_body_size = std::numeric_limits<size_t>::max();
+  // Without them a response has neither headers nor unparsed headers.
+  bool header_lines = true;
+};
+
 // Posts requests asynchronously. Thread-safe.
 class HttpClient {
  public:
@@ -36,7 +46,7 @@ class HttpClient {
   // Starts a POST and returns at once. `completion` runs exactly once, on any thread and possibly
   // before Send returns. It must not destroy the client.
   virtual CancelHandle Send(std::string url, std::string body, HttpHeaders headers,
-                            Completion completion) = 0;
+                            AnswerLimits limits, Completion completion) = 0;
 };
 
 }  // namespace lumenlog

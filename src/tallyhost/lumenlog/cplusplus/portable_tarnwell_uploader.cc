@@ -15,6 +15,9 @@ namespace {
 
 constexpr absl::Duration kDefaultWait = absl::Seconds(60);
 
+// The service's answers are some kilobytes at most, and their header lines serve only the log.
+constexpr AnswerLimits kAnswerLimits = {.max_body_size = 1 << 20, .header_lines = false};
+
 // No collector that works asks for more, and one answer must not stop uploads for good while the
 // store grows.
 constexpr absl::Duration kLongestWait = absl::Hours(24);
@@ -132,7 +135,7 @@ std::future<absl::Status> PortableTarnwellUploader::SendLogRequest(const LogCont
     headers["Authorization"] = absl::StrCat("Bearer ", token);
   }
   http_client_->Send(
-      server_url_, std::move(body), std::move(headers),
+      server_url_, std::move(body), std::move(headers), kAnswerLimits,
       [this, promise = std::move(promise)](absl::StatusOr<HttpResponse> response) mutable {
         promise.set_value(response.ok() ? HandleLogResponse(*response) : response.status());
       });

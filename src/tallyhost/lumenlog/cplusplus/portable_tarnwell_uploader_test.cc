@@ -94,8 +94,11 @@ TEST(PortableTarnwellUploader, RequestCarriesTheContextTokenAndCookie) {
   rig.uploader->Upload(&rig.store).IgnoreError();
 
   ASSERT_EQ(rig.client->requests.size(), 2u);
-  const auto& [url, headers, body] = rig.client->requests[0];
+  const auto& [url, headers, body, limits] = rig.client->requests[0];
   EXPECT_EQ(url, "https://h/log");
+  // The service's answers are small.
+  EXPECT_EQ(limits.max_body_size, 1u << 20);
+  EXPECT_FALSE(limits.header_lines);
   EXPECT_THAT(headers, ElementsAre(Pair("Authorization", "Bearer secret")));
   EXPECT_EQ(body.muffinet_cookie(), "override");
   EXPECT_EQ(body.log_source(), 1518);

@@ -21,7 +21,7 @@ namespace {
 struct Poster {
   ~Poster() {
     std::promise<absl::Status> outcome;
-    client->Send(url, "last", {},
+    client->Send(url, "last", {}, {},
                  [&](absl::StatusOr<HttpResponse> reply) { outcome.set_value(reply.status()); });
     const std::string message(outcome.get_future().get().message());
     std::fprintf(stderr, "Last post: %s\n", message.c_str());
@@ -42,7 +42,7 @@ struct LockingSingleton {
 
 extern "C" __declspec(dllexport) void post_with_static_client(const char* url) {
   static Poster poster{url};
-  poster.client->Send(url, "first", {}, [](absl::StatusOr<HttpResponse>) {});
+  poster.client->Send(url, "first", {}, {}, [](absl::StatusOr<HttpResponse>) {});
 }
 
 extern "C" __declspec(dllexport) void park_thread_in_singleton() {

@@ -112,7 +112,8 @@ VornHttpClient::~VornHttpClient() {
 }
 
 HttpClient::CancelHandle VornHttpClient::Send(std::string url, std::string body,
-                                              HttpHeaders headers, Completion completion) {
+                                              HttpHeaders headers, AnswerLimits limits,
+                                              Completion completion) {
   // Without workers the caller would wait for its completion forever.
   if (vorn::port::OtherThreadsWereEnded()) {
     completion(util::MakeStatus(absl::StatusCode::kCancelled, "The process is exiting"));
@@ -122,7 +123,9 @@ HttpClient::CancelHandle VornHttpClient::Send(std::string url, std::string body,
       vorn::net::RequestUrl(url),
       {.method = vorn::net::HttpMethod::kPost,
        .headers = std::move(headers),
-       .body = std::move(body)},
+       .body = std::move(body),
+       .max_response_body_size = limits.max_body_size,
+       .want_header_lines = limits.header_lines},
       [completion = std::move(completion)](std::string reply, const ResponseInfo& info) mutable {
         completion(ToHttpResponse(std::move(reply), info));
       });

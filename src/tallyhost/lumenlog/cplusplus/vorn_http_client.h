@@ -29,7 +29,7 @@ class VornHttpClient : public HttpClient {
   ~VornHttpClient() override;
 
   // The cancel handle may outlive the client.
-  CancelHandle Send(std::string url, std::string body, HttpHeaders headers,
+  CancelHandle Send(std::string url, std::string body, HttpHeaders headers, AnswerLimits limits,
                     Completion completion) override;
 
  private:

@@ -22,24 +22,29 @@ using ::vorn::net::FakeNetworkManager;
 using ::vorn::net::RequestResult;
 using Exchange = FakeNetworkManager::Exchange;
 
-absl::StatusOr<HttpResponse> PostThrough(FakeNetworkManager::Network network) {
+absl::StatusOr<HttpResponse> PostThrough(FakeNetworkManager::Network network,
+                                         AnswerLimits limits = {}) {
   std::promise<absl::StatusOr<HttpResponse>> outcome;
   VornHttpClient client(FakeNetworkManager::Create(std::move(network)));
-  client.Send("https://Host/log?q", "request", {{"Name", "value"}},
+  client.Send("https://Host/log?q", "request", {{"Name", "value"}}, limits,
               [&](absl::StatusOr<HttpResponse> response) { outcome.set_value(response); });
   return outcome.get_future().get();
 }
 
 TEST(VornHttpClient, PostsAndSplitsTheResponseHeaders) {
-  const auto response = PostThrough([](const Exchange& exchange) {
-    EXPECT_EQ(exchange.url.GetSpec(), "https://host/log?q");
-    EXPECT_EQ(exchange.request.method, vorn::net::HttpMethod::kPost);
-    EXPECT_EQ(exchange.request.body, "request");
-    EXPECT_THAT(exchange.request.headers, ElementsAre(Pair("Name", "value")));
-    exchange.response_body = "response";
-    exchange.header_lines = {"HTTP/1.1 200 OK", "B: old", "odd", "A: b: c", "HTTP/2", "B:"};
-    return RequestResult::Ok();
-  });
+  const auto response = PostThrough(
+      [](const Exchange& exchange) {
+        EXPECT_EQ(exchange.url.GetSpec(), "https://host/log?q");
+        EXPECT_EQ(exchange.request.method, vorn::net::HttpMethod::kPost);
+        EXPECT_EQ(exchange.request.body, "request");
+        EXPECT_THAT(exchange.request.headers, ElementsAre(Pair("Name", "value")));
+        EXPECT_EQ(exchange.request.max_response_body_size, 8u);
+        EXPECT_TRUE(exchange.request.want_header_lines);
+        exchange.response_body = "response";
+        exchange.header_lines = {"HTTP/1.1 200 OK", "B: old", "odd", "A: b: c", "HTTP/2", "B:"};
+        return RequestResult::Ok();
+      },
+      {.max_body_size = 8});
   ASSERT_TRUE(response.ok());
   EXPECT_EQ(response->status_code, 200);
   EXPECT_EQ(response->body, "response");
@@ -94,7 +99,7 @@ class BlockedClientTest : public testing::Test {
       return RequestResult::Ok();
     };
     client_.emplace(FakeNetworkManager::Create(block, &manager_destroyed_));
-    cancel_ = client_->Send("http://h/", "", {}, [this](absl::StatusOr<HttpResponse> response) {
+    cancel_ = client_->Send("http://h/", "", {}, {}, [this](absl::StatusOr<HttpResponse> response) {
       outcomes_.push_back(response.status().code());
     });
     blocked_.WaitForNotification();
@@ -130,7 +135,7 @@ TEST(VornHttpClient, DestructionWaitsForARunningCompletion) {
   {
     VornHttpClient client(
         FakeNetworkManager::Create([](const Exchange&) { return RequestResult::Ok(); }));
-    client.Send("http://h/", "", {}, [&](absl::StatusOr<HttpResponse>) {
+    client.Send("http://h/", "", {}, {}, [&](absl::StatusOr<HttpResponse>) {
       completing.Notify();
       // Longer than the destructor waits for a worker that is merely blocked.
       destroyed.WaitForNotificationWithTimeout(absl::Milliseconds(500));

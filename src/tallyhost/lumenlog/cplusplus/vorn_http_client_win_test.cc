@@ -29,7 +29,7 @@ TEST(VornHttpClientOnWindows, DestructionDoesNotWaitForASilentServer) {
   absl::Status outcome;
   {
     const std::unique_ptr<VornHttpClient> client = VornHttpClient::Create().value();
-    client->Send(silent.server.Url(), "body", {},
+    client->Send(silent.server.Url(), "body", {}, {},
                  [&](absl::StatusOr<HttpResponse> response) { outcome = response.status(); });
     silent.request_arrived.WaitForNotification();
   }

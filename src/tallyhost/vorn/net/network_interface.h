@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -19,11 +20,13 @@ struct HttpRequest {
   std::map<std::string, std::string> headers;
   // Not sent with GET.
   std::string body;
+  // Of a longer response body nothing is delivered: the response comes with its status and
+  // headers, and an empty body.
+  size_t max_response_body_size = std::numeric_limits<size_t>::max();
+  // Without them a response comes with its status and body alone. WinINet takes time that grows
+  // with the square of their number to hand them over.
+  bool want_header_lines = true;
 };
-
-// Of a longer response body nothing is delivered: the response comes with its status and headers,
-// and an empty body. The answers of the log-collection service are some kilobytes at most.
-inline constexpr size_t kMaxResponseBodySize = 1 << 20;
 
 using ResponseCallback = absl::AnyInvocable<void(std::string body, const ResponseInfo& info)>;
 // For an implementation that can tell how an upload or a download is getting on.

@@ -114,8 +114,8 @@ TEST_F(WindowsNetworkManagerTest, SendsTheBodyWithEveryMethodButGet) {
 
 TEST_F(WindowsNetworkManagerTest, ReadsWholeBodiesOfEveryFraming) {
   std::string large;
-  while (large.size() < kMaxResponseBodySize) absl::StrAppend(&large, large.size(), ",");
-  large.resize(kMaxResponseBodySize);
+  while (large.size() < 5'000'000) absl::StrAppend(&large, large.size(), ",");
+  large.resize(5'000'000);
   std::string gzipped;
   ASSERT_TRUE(absl::Base64Unescape("H4sIAAAAAAAAA8tIzcnJBwCGphA2BQAAAA==", &gzipped));
   const std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
@@ -134,10 +134,14 @@ TEST_F(WindowsNetworkManagerTest, ReadsWholeBodiesOfEveryFraming) {
 }
 
 TEST_F(WindowsNetworkManagerTest, ABodyBeyondTheLimitIsNeitherReadNorDelivered) {
-  const std::string large(kMaxResponseBodySize + 1, 'x');
+  constexpr size_t kLimit = 1 << 20;
+  HttpRequest bounded;
+  bounded.max_response_body_size = kLimit;
+  EXPECT_EQ(Exchange(ResponseBytes(200, std::string(kLimit, 'x')), bounded)->body.size(), kLimit);
+  const std::string large(kLimit + 1, 'x');
   for (const std::string& response :
        {ResponseBytes(200, large), "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + large}) {
-    const auto reply = Exchange(response);
+    const auto reply = Exchange(response, bounded);
     EXPECT_EQ(reply->Await(), RequestResult::Ok());
     EXPECT_EQ(reply->body.size(), 0u);
     EXPECT_TRUE(reply->info.headers);
@@ -152,11 +156,20 @@ TEST_F(WindowsNetworkManagerTest, ABodyBeyondTheLimitIsNeitherReadNorDelivered) 
     }
   });
   Reply reply;
-  const RequestId id = manager_->SendRequest(RequestUrl(endless.Url()), {}, reply.Callback());
+  const RequestId id = manager_->SendRequest(RequestUrl(endless.Url()), bounded, reply.Callback());
   if (!reply.AwaitFor(kPatience)) manager_->CancelRequest(id);
   hang_up.Notify();
   EXPECT_EQ(reply.Await(), RequestResult::Ok());
   EXPECT_EQ(reply.body.size(), 0u);
+}
+
+TEST_F(WindowsNetworkManagerTest, HeaderLinesComeOnlyIfWanted) {
+  HttpRequest request;
+  request.want_header_lines = false;
+  const auto reply = Exchange(ResponseBytes(200, "body", "X-Reply: b\r\n"), request);
+  EXPECT_EQ(reply->Await(), RequestResult::Ok());
+  EXPECT_EQ(reply->body, "body");
+  EXPECT_FALSE(reply->info.headers);
 }
 
 TEST_F(WindowsNetworkManagerTest, OtherStatusesComeWithoutBodyOrHeaders) {

@@ -13,7 +13,7 @@ namespace vorn::net {
 
 // One request as a series of blocking WinINet calls. Only a response with a status from 200 to 206
 // comes with its body and header lines. A request is never sent with only some of its headers, and
-// a body that was cut short is a failure. A body longer than kMaxResponseBodySize is read no
+// a body that was cut short is a failure. A body longer than the request's limit is read no
 // further and comes empty.
 class WininetHttpRequest : public BlockingRequest {
  public:

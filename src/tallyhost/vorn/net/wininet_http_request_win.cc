@@ -121,13 +121,14 @@ RequestResult WininetHttpRequest::Receive(std::string& body,
   const RequestResult response = RequestResult::Http(*status);
   if (!response.ok()) return response;
   RequestResult step = ReadBody(*status, body);
-  if (step.ok()) step = ReadHeaderLines(header_lines);
+  if (step.ok() && request_.want_header_lines) step = ReadHeaderLines(header_lines);
   return step.ok() ? response : step;
 }
 
 RequestResult WininetHttpRequest::ReadBody(uint32_t status, std::string& body) {
+  const size_t limit = request_.max_response_body_size;
   const std::optional<DWORD> length = QueryNumber(handle_, HTTP_QUERY_CONTENT_LENGTH);
-  if (length > kMaxResponseBodySize && LengthIsBinding(handle_, status)) return DropBody(body);
+  if (length > limit && LengthIsBinding(handle_, status)) return DropBody(body);
   const DWORD chunk_size =
       std::clamp(length.value_or(kMaxChunkSize), kMinBufferSize, kMaxChunkSize);
   const auto chunk = std::make_unique_for_overwrite<char[]>(chunk_size);
@@ -135,12 +136,14 @@ RequestResult WininetHttpRequest::ReadBody(uint32_t status, std::string& body) {
   do {
     if (cancelled()) return RequestResult::Cancelled();
     // One byte beyond the limit shows that the body is too long.
-    const DWORD wanted = std::min<size_t>(chunk_size, kMaxResponseBodySize + 1 - body.size());
+    const size_t room = limit - std::min(limit, body.size());
+    const DWORD wanted =
+        static_cast<DWORD>(std::min<size_t>(chunk_size, room == SIZE_MAX ? room : room + 1));
     if (!InternetReadFile(handle_.get(), chunk.get(), wanted, &count)) {
       return DownloadFailed(GetLastError());
     }
     body.append(chunk.get(), count);
-    if (body.size() > kMaxResponseBodySize) return DropBody(body);
+    if (body.size() > limit) return DropBody(body);
   } while (count != 0);
   // WinINet takes a connection that is closed early for the end of the body.
   if (body.size() < length.value_or(0) && LengthIsBinding(handle_, status)) {
@@ -150,7 +153,7 @@ RequestResult WininetHttpRequest::ReadBody(uint32_t status, std::string& body) {
 }
 
 RequestResult WininetHttpRequest::DropBody(std::string& body) {
-  VORN_LOG(kWarning) << "Dropped a response body of more than " << kMaxResponseBodySize
+  VORN_LOG(kWarning) << "Dropped a response body of more than " << request_.max_response_body_size
                      << " bytes.";
   std::string().swap(body);
   return RequestResult::Ok();
