@@ -93,8 +93,10 @@ bool AbstractNetworkManager::Complete(ActiveRequest& request, RequestResult resu
   if (!header_lines.empty()) {
     info.headers = base::MakeReferent<SharedHeaders>(request.allocator(), std::move(header_lines));
   }
-  // After a cancellation another thread may still be appending to the body.
-  request.Answer(info.cancelled() ? std::string() : std::move(request.response_body_), info);
+  // A request ends without a response when it is cancelled or runs out of time, while another
+  // thread may still be appending to the body, and when it fails, with a body that nobody reads.
+  request.Answer(
+      info.type == ResponseType::kNone ? std::string() : std::move(request.response_body_), info);
   return true;
 }
 

@@ -28,7 +28,8 @@ class ActiveRequest : public base::Referent {
   RequestId id() const { return id_; }
   const RequestUrl& url() const { return url_; }
 
-  // Belongs to the one thread that serves the request. A cancellation leaves it alone.
+  // Belongs to the one thread that serves the request. A cancellation or a deadline leaves it
+  // alone.
   std::string& response_body() { return response_body_; }
 
  private:

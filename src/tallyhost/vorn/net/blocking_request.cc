@@ -1,13 +1,22 @@
 #include "vorn/net/blocking_request.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
 #include "absl/cleanup/cleanup.h"
 #include "absl/strings/str_cat.h"
 #include "vorn/net/abstractnetworkmanager.h"
+#include "vorn/net/wininet_error.h"
 
 namespace vorn::net {
+namespace {
+
+constexpr uint32_t kTimeoutError = 12002;
+
+}  // namespace
+
+RequestResult BlockingRequest::DeadlinePassed() { return WininetErrorToResponse(kTimeoutError); }
 
 void BlockingRequest::Run() {
   // This object lingers until the next purge, and the request must not count as alive till then.
@@ -21,6 +30,11 @@ void BlockingRequest::Run() {
   RequestResult result =
       cancelled() ? RequestResult::Cancelled() : PerformWithoutThrowing(header_lines);
   AbstractNetworkManager::Complete(*active_, std::move(result), std::move(header_lines));
+}
+
+absl::Duration BlockingRequest::Remaining(absl::Duration limit) const {
+  const absl::Duration left = absl::FromChrono(deadline_ - Clock::now());
+  return std::clamp(left, absl::Milliseconds(1), std::max(limit, absl::Milliseconds(1)));
 }
 
 // Memory may have run out while the body came in, and freeing it first leaves some for the answer.

@@ -48,6 +48,24 @@ TEST(PooledNetworkManager, RunsTwentyAtOnceAndNeverPerformsOneCancelledInTheQueu
   EXPECT_EQ(performed, 21);
 }
 
+TEST(PooledNetworkManager, TheDeadlineEndsRequestsThatRunOrWait) {
+  const auto manager = FakeNetworkManager::Create(
+      [](const Exchange& exchange) {
+        exchange.response_body = "part";
+        while (!exchange.cancelled()) port::YieldThread();
+        return RequestResult::Ok();
+      },
+      nullptr, absl::Milliseconds(100));
+  std::array<Reply, 21> replies;
+  for (Reply& reply : replies) Send(manager, reply.Callback());
+  for (const Reply& reply : replies) {
+    EXPECT_EQ(reply.Await(), BlockingRequest::DeadlinePassed());
+    EXPECT_EQ(reply.body, "");
+  }
+  // Waits until the workers have let go.
+  manager->CancelAllRequests();
+}
+
 TEST(PooledNetworkManager, CancellationRacingWithCompletionCallsBackOnce) {
   std::atomic<bool> performing = false;
   const auto manager = FakeNetworkManager::Create([&](const Exchange& exchange) {

@@ -6,7 +6,9 @@
 namespace vorn::net {
 
 WindowsNetworkManager::WindowsNetworkManager(const WininetTimeouts& timeouts)
-    : timeouts_(timeouts),
+    : PooledNetworkManager(timeouts.exchange == absl::ZeroDuration() ? absl::InfiniteDuration()
+                                                                     : timeouts.exchange),
+      timeouts_(timeouts),
       session_handle_(OpenWininetSession(timeouts_)),
       connections_(session_handle_.get()) {
   // NOLINTNEXTLINE(modernize-use-nullptr): the expression is the text of the log line.
@@ -16,8 +18,10 @@ WindowsNetworkManager::WindowsNetworkManager(const WininetTimeouts& timeouts)
 WindowsNetworkManager::~WindowsNetworkManager() { StopWorkers(); }
 
 PooledNetworkManager::BlockingRequestPtr WindowsNetworkManager::CreateRequest(
-    const ActiveRequestPtr& active, const HttpRequest& request) {
-  return base::MakeReferent<WininetHttpRequest>(nullptr, active, request, connections_, timeouts_);
+    const ActiveRequestPtr& active, const HttpRequest& request,
+    BlockingRequest::Clock::time_point deadline) {
+  return base::MakeReferent<WininetHttpRequest>(nullptr, active, request, deadline, connections_,
+                                                timeouts_);
 }
 
 }  // namespace vorn::net

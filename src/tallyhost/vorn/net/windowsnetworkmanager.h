@@ -19,8 +19,8 @@ class WindowsNetworkManager : public PooledNetworkManager {
   std::string GetName() const override { return "WindowsNetworkManager"; }
 
  private:
-  BlockingRequestPtr CreateRequest(const ActiveRequestPtr& active,
-                                   const HttpRequest& request) override;
+  BlockingRequestPtr CreateRequest(const ActiveRequestPtr& active, const HttpRequest& request,
+                                   BlockingRequest::Clock::time_point deadline) override;
 
   const WininetTimeouts timeouts_;
   const WininetHandle session_handle_;

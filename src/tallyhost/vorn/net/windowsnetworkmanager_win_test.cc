@@ -5,12 +5,14 @@
 #include <wininet.h>
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
 
 #include "absl/cleanup/cleanup.h"
 #include "absl/strings/escaping.h"
+#include "absl/strings/str_replace.h"
 #include "absl/synchronization/barrier.h"
 #include "vorn/net/platform_network_manager.h"
 #include "vorn/net/windowsnetworkmanager.h"
@@ -309,6 +311,51 @@ TEST(WindowsNetworkManagerTimeouts, EndEveryRequestThatAServerHoldsUp) {
   EXPECT_EQ(fetch(no_content.Url()), receive_timed_out);
   // More than the sockets' buffers take.
   EXPECT_EQ(fetch(deaf.Url(), {HttpMethod::kPost, {}, std::string(64 << 20, 'x')}), send_timed_out);
+}
+
+TEST(WindowsNetworkManagerTimeouts, NoRequestOutlastsItsDeadline) {
+  // Far shorter than the other time-outs, so that only the deadline can end the requests.
+  constexpr WininetTimeouts kTimeouts = {.exchange = absl::Seconds(2)};
+  const struct {
+    const char* server;
+    // Without them, the server accepts the connection and never answers the TLS hello. With them
+    // it keeps sending a little, the byte each time, until the client or the test hangs up.
+    const char* head;
+    const char* byte;
+    // Whether the worker lets go of the connection. Under Wine no call returns that waits for a
+    // TLS handshake or for the response's headers, until the server hangs up.
+    bool dropped;
+  } kCases[] = {
+      {"silent in the handshake", nullptr, nullptr, false},
+      {"trickling headers", "HTTP/1.1 200 OK\r\nX-Slow: ", "x", false},
+      {"trickling the body", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n", "x", true},
+      {"trickling chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "1\r\nx\r\n",
+       true},
+  };
+  for (const auto& test : kCases) {
+    SCOPED_TRACE(test.server);
+    const auto manager = base::MakeReferent<WindowsNetworkManager>(nullptr, kTimeouts);
+    absl::Notification hang_up, dropped;
+    const auto trickle = [&](const Connection& connection) {
+      connection.Write(test.head);
+      while (!hang_up.WaitForNotificationWithTimeout(absl::Milliseconds(200))) {
+        if (send(connection.socket, test.byte, strlen(test.byte), 0) <= 0) return dropped.Notify();
+      }
+    };
+    const LoopbackServer server(test.head ? LoopbackServer::Handler(trickle) : nullptr);
+    const std::string url =
+        test.head ? server.Url() : absl::StrReplaceAll(server.Url(), {{"http:", "https:"}});
+    const absl::Cleanup release = [&] { hang_up.Notify(); };
+
+    Reply reply;
+    manager->SendRequest(RequestUrl(url), {HttpMethod::kPost, {}, "body"}, reply.Callback());
+    ASSERT_TRUE(reply.AwaitFor(kPatience));
+    EXPECT_EQ(reply.Await(), BlockingRequest::DeadlinePassed());
+    EXPECT_EQ(reply.body, "");
+    if (test.dropped) {
+      EXPECT_TRUE(dropped.WaitForNotificationWithTimeout(kPatience));
+    }
+  }
 }
 
 TEST(WindowsNetworkManagerDeathTest, NeedsASession) {

@@ -19,6 +19,10 @@ struct WininetTimeouts {
   absl::Duration connect = absl::Seconds(30);
   // For each send and each receive of a request.
   absl::Duration transfer = absl::Minutes(5);
+  // For the whole of a request, from its start to the last byte of the answer, however the server
+  // spreads its bytes over time. As long as the longest single wait, so that a server that is
+  // slow but steady is given what one silent to the limit would be.
+  absl::Duration exchange = absl::Minutes(5);
 };
 
 // Opens a session with the system's proxy settings, our agent and `timeouts`. Null on failure.

@@ -14,13 +14,15 @@ namespace vorn::net {
 // One request as a series of blocking WinINet calls. Only a response with a status from 200 to 206
 // comes with its body and header lines. A request is never sent with only some of its headers, and
 // a body that was cut short is a failure. A body longer than the request's limit is read no
-// further and comes empty.
+// further and comes empty. No wait of the request lasts beyond its deadline, and the body is read
+// as it arrives, so that a server that trickles it is dropped soon after the deadline.
 class WininetHttpRequest : public BlockingRequest {
  public:
   // `connections` must live until the request has run.
   WininetHttpRequest(base::ReferentPtr<ActiveRequest> active, HttpRequest request,
-                     WininetConnectionCache& connections, const WininetTimeouts& timeouts)
-      : BlockingRequest(std::move(active)),
+                     Clock::time_point deadline, WininetConnectionCache& connections,
+                     const WininetTimeouts& timeouts)
+      : BlockingRequest(std::move(active), deadline),
         request_(std::move(request)),
         connections_(connections),
         timeouts_(timeouts) {}

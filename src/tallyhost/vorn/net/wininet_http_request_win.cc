@@ -98,7 +98,13 @@ RequestResult WininetHttpRequest::Open(const WininetConnection& connection, cons
   handle_.reset(HttpOpenRequestA(connection.handle(), VerbOf(request_.method), object_name.c_str(),
                                  nullptr, nullptr, nullptr, flags, 0));
   if (!handle_) return LastWininetFailure();
-  SetWininetTimeouts(handle_, timeouts_);
+  // No single wait may outlast the deadline. WinINet applies these to each wait that follows, but
+  // under Wine neither a TLS handshake nor the response's headers heed them.
+  const auto within_deadline = [this](absl::Duration limit) {
+    return Remaining(limit == absl::ZeroDuration() ? absl::InfiniteDuration() : limit);
+  };
+  SetWininetTimeouts(handle_, {.connect = within_deadline(timeouts_.connect),
+                               .transfer = within_deadline(timeouts_.transfer)});
   return RequestResult::Ok();
 }
 
@@ -132,19 +138,26 @@ RequestResult WininetHttpRequest::ReadBody(uint32_t status, std::string& body) {
   const DWORD chunk_size =
       std::clamp(length.value_or(kMaxChunkSize), kMinBufferSize, kMaxChunkSize);
   const auto chunk = std::make_unique_for_overwrite<char[]>(chunk_size);
-  DWORD count = 0;
-  do {
+  for (;;) {
     if (cancelled()) return RequestResult::Cancelled();
+    // A read waits until it has all that it asked for, so it asks for what has arrived.
+    DWORD available = 0;
+    if (!InternetQueryDataAvailable(handle_.get(), &available, 0, 0)) {
+      return DownloadFailed(GetLastError());
+    }
+    if (available == 0) break;
     // One byte beyond the limit shows that the body is too long.
     const size_t room = limit - std::min(limit, body.size());
-    const DWORD wanted =
-        static_cast<DWORD>(std::min<size_t>(chunk_size, room == SIZE_MAX ? room : room + 1));
+    const DWORD wanted = static_cast<DWORD>(
+        std::min<size_t>({available, chunk_size, room == SIZE_MAX ? room : room + 1}));
+    DWORD count = 0;
     if (!InternetReadFile(handle_.get(), chunk.get(), wanted, &count)) {
       return DownloadFailed(GetLastError());
     }
+    if (count == 0) break;
     body.append(chunk.get(), count);
     if (body.size() > limit) return DropBody(body);
-  } while (count != 0);
+  }
   // WinINet takes a connection that is closed early for the end of the body.
   if (body.size() < length.value_or(0) && LengthIsBinding(handle_, status)) {
     return DownloadFailed(ERROR_INTERNET_CONNECTION_ABORTED);

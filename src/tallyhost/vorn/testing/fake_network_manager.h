@@ -23,13 +23,15 @@ class FakeNetworkManager : public PooledNetworkManager {
   using Network = std::function<RequestResult(const Exchange&)>;
 
   // `destroyed`, if given, is notified once the workers are joined.
-  static base::ReferentPtr<AbstractNetworkManager> Create(Network network,
-                                                          absl::Notification* destroyed = nullptr) {
-    return base::MakeReferent<FakeNetworkManager>(nullptr, std::move(network), destroyed);
+  static base::ReferentPtr<AbstractNetworkManager> Create(
+      Network network, absl::Notification* destroyed = nullptr,
+      absl::Duration exchange_limit = absl::InfiniteDuration()) {
+    return base::MakeReferent<FakeNetworkManager>(nullptr, std::move(network), destroyed,
+                                                  exchange_limit);
   }
 
-  FakeNetworkManager(Network network, absl::Notification* destroyed)
-      : network_(std::move(network)), destroyed_(destroyed) {}
+  FakeNetworkManager(Network network, absl::Notification* destroyed, absl::Duration exchange_limit)
+      : PooledNetworkManager(exchange_limit), network_(std::move(network)), destroyed_(destroyed) {}
 
   ~FakeNetworkManager() override {
     StopWorkers();
@@ -41,8 +43,11 @@ class FakeNetworkManager : public PooledNetworkManager {
  private:
   class Request : public BlockingRequest {
    public:
-    Request(ActiveRequestPtr active, HttpRequest request, const Network& network)
-        : BlockingRequest(std::move(active)), request_(std::move(request)), network_(network) {}
+    Request(ActiveRequestPtr active, HttpRequest request, Clock::time_point deadline,
+            const Network& network)
+        : BlockingRequest(std::move(active), deadline),
+          request_(std::move(request)),
+          network_(network) {}
 
    private:
     RequestResult Perform(ActiveRequest& active, std::vector<std::string>& header_lines) override {
@@ -54,9 +59,9 @@ class FakeNetworkManager : public PooledNetworkManager {
     const Network& network_;
   };
 
-  BlockingRequestPtr CreateRequest(const ActiveRequestPtr& active,
-                                   const HttpRequest& request) override {
-    return base::MakeReferent<Request>(nullptr, active, request, network_);
+  BlockingRequestPtr CreateRequest(const ActiveRequestPtr& active, const HttpRequest& request,
+                                   BlockingRequest::Clock::time_point deadline) override {
+    return base::MakeReferent<Request>(nullptr, active, request, deadline, network_);
   }
 
   const Network network_;
