@@ -29,7 +29,8 @@ struct HTTPRequest {
   std::map<std::string, std::string> headers;
   // Null stands for an empty body.
   std::unique_ptr<HTTPRequestBody> body;
-  // In seconds, for each of resolving, connecting, sending and receiving. 0 and NaN set no limit.
+  // In seconds, for each of resolving, connecting, sending and receiving, except that a later
+  // deadline bounds the wait for the head of the answer. 0 and NaN set no limit.
   double timeout = 30;
   // In seconds, for the whole exchange, which a server that answers slowly but never falls silent
   // for `timeout` could otherwise draw out without end. 0 and NaN set no limit.

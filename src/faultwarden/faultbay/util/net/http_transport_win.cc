@@ -101,7 +101,7 @@ struct SharedExchange {
   bool left = false;                      // Guarded by mutex.
   bool finished = false;                  // Guarded by mutex.
   bool completed = false;                 // Guarded by mutex.
-  // Set once the answer's body is being read.
+  // Set only if the status was good, as the caller's string would be.
   std::optional<std::string> response;  // Guarded by mutex.
 
   bool CallerLeft() {
@@ -189,16 +189,16 @@ class Exchange {
   Exchange(HTTPRequest request, std::function<bool()> stop)
       : request_(std::move(request)), stop_(std::move(stop)) {}
 
-  // As HTTPTransport::ExecuteSynchronously. Leaves `response_body` as it is unless the status was
-  // good.
-  bool Run(std::string* response_body) {
+  // As HTTPTransport::ExecuteSynchronously. The answer's body is set once the status was good, and
+  // read only if `answer` is not null.
+  bool Run(std::optional<std::string>* answer) {
     Handles handles;
     if (!HeadersAreSafe() || !OpenSession(&handles) || !OpenRequest(&handles)) return false;
     const HINTERNET request = handles.request.get();
     const std::optional<size_t> length = FixedLength();
     return SendHeaders(request, length) && SendBody(request, /*chunked=*/!length) &&
            ReceiveGoodStatus(request) &&
-           (response_body == nullptr || ReadResponseBody(request, response_body));
+           (answer == nullptr || ReadResponseBody(request, &answer->emplace()));
   }
 
  private:
@@ -235,7 +235,16 @@ class Exchange {
     // Some WinHTTPs, Wine's among them, do not bound a request by the time-outs of its session.
     return Succeeded("WinHttpOpenRequest", exchange->request.is_valid()) &&
            SetTimeouts(exchange->request.get(), request_.timeout) &&
-           SetResponseTimeout(exchange->request.get(), request_.timeout);
+           SetResponseTimeout(exchange->request.get(), ResponseWaitSeconds());
+  }
+
+  // The head of the answer comes only once the server has read the whole body, whose last bytes
+  // may still lie in the sockets' buffers when the last write returns: over a slow link, for longer
+  // than a time-out. A deadline bounds that wait instead.
+  double ResponseWaitSeconds() const {
+    const int timeout_ms = Milliseconds(request_.timeout);
+    const bool deadline_is_later = timeout_ms > 0 && Milliseconds(request_.deadline) > timeout_ms;
+    return deadline_is_later ? request_.deadline : request_.timeout;
   }
 
   std::optional<size_t> FixedLength() const {
@@ -260,7 +269,6 @@ class Exchange {
   }
 
   bool ReadResponseBody(HINTERNET request, std::string* body) const {
-    body->clear();
     char piece[kResponsePieceSize];
     DWORD size = 0;
     // Wine's WinHttpReadData waits for as much as it was asked for, which a trickle draws out.
@@ -300,20 +308,26 @@ class HTTPTransportWin final : public HTTPTransport {
 
   bool ExecuteSynchronously(std::string* response_body) override {
     const int deadline_ms = Milliseconds(request_.deadline);
-    if (deadline_ms <= 0) return Exchange(TakeRequest(), nullptr).Run(response_body);
+    if (deadline_ms <= 0) {
+      std::optional<std::string> answer;
+      const bool completed =
+          Exchange(TakeRequest(), nullptr).Run(response_body ? &answer : nullptr);
+      if (answer) *response_body = std::move(*answer);
+      return completed;
+    }
 
     const auto shared = std::make_shared<SharedExchange>();
     shared->body = std::move(request_.body);
     request_.body = std::make_unique<SharedBody>(shared);
     std::thread([shared, request = TakeRequest(), wants_body = response_body != nullptr]() mutable {
-      std::string response = "\x01";
+      std::optional<std::string> response;
       const bool completed = Exchange(std::move(request), [&] {
                                return shared->CallerLeft();
                              }).Run(wants_body ? &response : nullptr);
       const std::lock_guard lock(shared->mutex);
       shared->finished = true;
       shared->completed = completed;
-      if (response != "\x01") shared->response = std::move(response);
+      shared->response = std::move(response);
       shared->ended.notify_one();
     }).detach();
 

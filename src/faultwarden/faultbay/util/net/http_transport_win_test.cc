@@ -70,11 +70,12 @@ class HTTPTransportTest : public testing::Test {
   }
   ~HTTPTransportTest() override { closesocket(listener_); }
 
-  // Takes one connection, answers once it has read `answer_after`, and then reads on until the
-  // transport hangs up. The result is all that was read. With `trickle` the answer goes on with a
-  // byte every 50 ms for as long as the transport listens.
+  // Takes one connection, answers `pause` after it has read `answer_after`, and then reads on until
+  // the transport hangs up. The result is all that was read. With `trickle` the answer goes on with
+  // a byte every 50 ms for as long as the transport listens.
   std::future<std::string> Serve(std::string answer_after, std::string response,
-                                 bool trickle = false) {
+                                 bool trickle = false,
+                                 std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
     listen(listener_, 1);
     return std::async(std::launch::async, [=, this] {
       const SOCKET peer = accept(listener_, nullptr, nullptr);
@@ -86,6 +87,7 @@ class HTTPTransportTest : public testing::Test {
         return size > 0;
       };
       while (request.find(answer_after) == request.npos && read_more()) continue;
+      std::this_thread::sleep_for(pause);
       send(peer, response.data(), response.size(), 0);
       while (trickle && send(peer, "x", 1, 0) == 1) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -215,6 +217,17 @@ TEST_F(HTTPTransportTest, EndsTheExchangeAtItsDeadline) {
     EXPECT_THAT(log_.Take(), HasSubstr("] HTTP exchange cut short at its deadline of 0.5 s\n"))
         << trickle;
   }
+}
+
+// The last bytes of a large body may still be on their way when the last write returns.
+TEST_F(HTTPTransportTest, WaitsForTheAnswerUntilTheDeadlineAndTakesWhateverItSays) {
+  const auto served =
+      Serve("body", Response(200, kNeverSent), /*trickle=*/false, std::chrono::milliseconds(1500));
+  HTTPRequest request = Post({"body"}, {{"Content-Length", "4"}});
+  request.timeout = 0.5;
+  request.deadline = 60;
+  EXPECT_TRUE(ExecuteOrGiveUp(std::move(request))) << log_.Take();
+  EXPECT_EQ(answer_, kNeverSent);
 }
 
 TEST_F(HTTPTransportTest, NamesTheStepThatFailed) {
