@@ -53,10 +53,14 @@ bool MultipartBody::AddFile(std::string_view name, std::string_view file_name,
 }
 
 std::map<std::string, std::string> MultipartBody::Headers() const {
-  uint64_t length = 0;
-  for (const Piece& piece : pieces_) length += piece.size;
   return {{"Content-Type", "multipart/form-data; boundary=" + boundary_},
-          {"Content-Length", std::to_string(length)}};
+          {"Content-Length", std::to_string(Size())}};
+}
+
+uint64_t MultipartBody::Size() const {
+  uint64_t size = 0;
+  for (const Piece& piece : pieces_) size += piece.size;
+  return size;
 }
 
 FileOperationResult MultipartBody::ReadChunk(uint8_t* buffer, size_t max_size) {

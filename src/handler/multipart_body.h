@@ -25,6 +25,9 @@ class MultipartBody final : public HTTPRequestBody {
   // The content type and length of the parts added so far.
   std::map<std::string, std::string> Headers() const;
 
+  // The length of the parts added so far, in bytes.
+  uint64_t Size() const;
+
   FileOperationResult ReadChunk(uint8_t* buffer, size_t max_size) override;
 
  private:

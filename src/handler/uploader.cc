@@ -16,11 +16,14 @@ namespace {
 
 constexpr char kDumpField[] = "upload_file_minidump";
 constexpr double kTimeoutSeconds = 60;
-// A collector that keeps the exchange going, however slowly, holds up the handler's exit, and so
-// whoever waits for it, for this long at most for each report. A whole exchange with a collector
-// that answers each step at once takes a small part of one time-out; beyond one time-out it is as
-// good as stalled.
-constexpr double kDeadlineSeconds = kTimeoutSeconds;
+// An upload that keeps up this rate is never cut short, however large its report. Below it, the
+// collector is as good as stalled: a collector that trickles holds up the handler's exit, and so
+// whoever waits for it, for one time-out plus a second for each 16 KiB of the report at most.
+constexpr double kFloorBytesPerSecond = 16 << 10;
+
+double DeadlineSeconds(uint64_t request_size) {
+  return kTimeoutSeconds + static_cast<double>(request_size) / kFloorBytesPerSecond;
+}
 
 // The index holds every id and is rewritten whole, so it must not fill up with web pages.
 constexpr size_t kMaxServerIdSize = 256;
@@ -122,11 +125,12 @@ void Uploader::Process(const CrashReportDatabase::Report& report) {
 std::optional<std::string> Uploader::Post(CrashReportDatabase::UploadReport& upload) {
   std::unique_ptr<MultipartBody> form = BuildForm(upload);
   if (form == nullptr) return std::nullopt;
+  const double deadline = DeadlineSeconds(form->Size());
   const auto transport = HTTPTransport::Create({.url = url_,
                                                 .headers = form->Headers(),
                                                 .body = std::move(form),
                                                 .timeout = kTimeoutSeconds,
-                                                .deadline = kDeadlineSeconds});
+                                                .deadline = deadline});
   std::string answer;
   if (!transport->ExecuteSynchronously(&answer)) return std::nullopt;
   return ServerIdFrom(answer);

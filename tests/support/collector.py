@@ -8,6 +8,7 @@ import http.server
 import socket
 import struct
 import threading
+import time
 
 from logs.proto.wireless.torvik.lumen.sablewick import sablewick_records_pb2
 from support import authority, wine
@@ -72,19 +73,25 @@ class Collector:
 
     Requests get the queued `answers` in turn and after those `default_answer()`. The port is ours
     from the start, but with `listening=False` it refuses connections until `listen` is called.
-    With `secure=False` it speaks plain HTTP.
+    With `secure=False` it speaks plain HTTP. With a `read_rate` it reads each body at that many
+    bytes a second, as over a slow link, and with a rate of 0 it reads none and never answers.
     """
 
-    def __init__(self, *answers, trusted=True, listening=True, secure=True):
+    def __init__(self, *answers, trusted=True, listening=True, secure=True, read_rate=None):
         self.answers = collections.deque(answers)
         self.default_answer = Answer
         self.requests = []
         # Of any kind, whole or not.
         self.connections = 0
+        self.read_rate = read_rate
         self._arrived = threading.Condition()
+        self._stopping = threading.Event()
         self._listen_on_entry = listening
         self._thread = None
         self._server = _Server(self)
+        if read_rate is not None:
+            # Else the kernel takes in megabytes at once, whatever the rate.
+            self._server.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 64 << 10)
         if secure:
             self.present_certificate(trusted)
         self.host = f"localhost:{self._server.server_port}"
@@ -98,6 +105,7 @@ class Collector:
         return self
 
     def __exit__(self, *exception):
+        self._stopping.set()
         for request in self.requests:
             if request.answer.stall:
                 request.answer.stall.set()
@@ -192,10 +200,29 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         return b"".join(chunks)
 
     def _read(self, size):
-        data = self.rfile.read(size)
+        rate = self.server.collector.read_rate
+        if rate is None:
+            data = self.rfile.read(size)
+        else:
+            data = self._read_slowly(size, rate)
         if len(data) < size:
             raise EOFError
         return data
+
+    def _read_slowly(self, size, rate):
+        """Reads in pieces of a twentieth of a second, each when the link would have carried it."""
+        stopping = self.server.collector._stopping
+        data = bytearray()
+        start = time.monotonic()
+        while len(data) < size:
+            due = start + len(data) / rate if rate else None
+            if stopping.wait(None if due is None else max(0, due - time.monotonic())):
+                break
+            piece = self.rfile.read(min(size - len(data), max(1, rate // 20)))
+            if not piece:
+                break
+            data += piece
+        return bytes(data)
 
     def log_message(self, *arguments):
         pass
