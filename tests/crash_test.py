@@ -376,6 +376,24 @@ class Uploads(CrashTestCase):
         self.finish(host)
         self.assertEqual([report.uploaded for report in self.database.reports()], [True, True])
 
+    def test_the_report_just_written_goes_before_older_ones(self):
+        earlier = self.start(host=self.new_host(upload_host="no/host"))
+        for number in "12":
+            earlier.ask("annotate", "number", number)
+            earlier.ask("simulate")
+        self.finish(earlier)
+
+        release = threading.Event()
+        self.collector.answers.append(Answer(stall=release))
+        host = self.start()
+        host.ask("annotate", "number", "3")
+        self.collector.wait_for(1)
+        self.crash(host)
+        release.set()
+        self.finish(host)
+        numbers = [request.form["number"] for request in self.collector.requests]
+        self.assertEqual(numbers, [b"1", b"3", b"2"])
+        self.assertEqual(self.status(), {"pending": 0, "uploaded": 3, "skipped": 0})
 
     def test_a_filed_dump_that_is_not_whole_is_removed_unsent(self):
         # As handlers that did not check their dumps filed them on a full disk.

@@ -40,8 +40,9 @@ void Serve(const Options& options, CrashReportDatabase& database) {
   Uploader uploader(database, options.url);
   const ReportWriter writer(database, options.annotations, options.attachments);
   ClientWatcher watcher([&](HANDLE process, const std::optional<ClientException>& exception) {
-    writer.Write(process, exception);
-    uploader.Notify();
+    if (const std::optional<UUID> report = writer.Write(process, exception)) {
+      uploader.Notify(*report);
+    }
   });
   watcher.Add(Client::Inherit(options.initial_client));
   const PipeServer server(ScopedFileHANDLE(options.initial_client.first_pipe_instance),

@@ -50,29 +50,32 @@ ReportWriter::ReportWriter(CrashReportDatabase& database, Annotations annotation
       annotations_(std::move(annotations)),
       attachments_(std::move(attachments)) {}
 
-void ReportWriter::Write(HANDLE process, const std::optional<ClientException>& exception) const {
+std::optional<UUID> ReportWriter::Write(HANDLE process,
+                                        const std::optional<ClientException>& exception) const {
   // Dropping the report removes what was written of it.
   std::unique_ptr<CrashReportDatabase::NewReport> report;
   OperationStatus status = database_.PrepareNewReport(&report);
   if (status != OperationStatus::kNoError) {
     LOG_ERROR() << "could not file a report: " << static_cast<int>(status);
-    return;
+    return std::nullopt;
   }
   ClientRecords records = ReadClientRecords(ProcessMemory(process));
   records.annotations.insert(annotations_.begin(), annotations_.end());
   if (!WriteMinidump(process, exception, records, report->writer()->handle())) {
     LOG_ERROR() << "could not file a report: its dump was not written whole";
-    return;
+    return std::nullopt;
   }
   if (!CopyAttachments(*report)) {
     LOG_ERROR() << "could not file a report: an attachment was not copied whole";
-    return;
+    return std::nullopt;
   }
   UUID uuid;
   status = database_.FinishWritingReport(std::move(report), &uuid);
   if (status != OperationStatus::kNoError) {
     LOG_ERROR() << "could not file a report: " << static_cast<int>(status);
+    return std::nullopt;
   }
+  return uuid;
 }
 
 bool ReportWriter::CopyAttachments(CrashReportDatabase::NewReport& report) const {

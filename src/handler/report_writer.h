@@ -19,9 +19,9 @@ class ReportWriter {
   ReportWriter(CrashReportDatabase& database, Annotations annotations,
                std::vector<base::FilePath> attachments);
 
-  // Files a report only once all of it is written. A failure, such as a full disk, is logged and
-  // leaves nothing in the database.
-  void Write(HANDLE process, const std::optional<ClientException>& exception) const;
+  // Files a report only once all of it is written, and returns its id. A failure, such as a full
+  // disk, is logged and leaves nothing in the database.
+  std::optional<UUID> Write(HANDLE process, const std::optional<ClientException>& exception) const;
 
  private:
   // False if a copy could not be written.

@@ -64,8 +64,9 @@ Uploader::~Uploader() {
   thread_.join();
 }
 
-void Uploader::Notify() {
+void Uploader::Notify(const UUID& report) {
   const std::lock_guard lock(mutex_);
+  new_reports_.push_back(report);
   has_work_ = true;
   changed_.notify_one();
 }
@@ -89,7 +90,28 @@ void Uploader::ProcessPendingReports() {
   if (database_.ListPendingReports(&reports) != OperationStatus::kNoError) {
     LOG_ERROR() << "could not list the pending reports";
   }
-  for (const CrashReportDatabase::Report& report : reports) Process(report);
+  // Each of the older reports may take minutes, and the crash that came last is likeliest to
+  // matter to whoever watches the collector.
+  ProcessNewReports();
+  for (const CrashReportDatabase::Report& report : reports) {
+    Process(report);
+    ProcessNewReports();
+  }
+}
+
+void Uploader::ProcessNewReports() {
+  while (const std::optional<UUID> uuid = TakeNewReport()) {
+    CrashReportDatabase::Report report;
+    if (database_.LookUpReport(*uuid, &report) == OperationStatus::kNoError) Process(report);
+  }
+}
+
+std::optional<UUID> Uploader::TakeNewReport() {
+  const std::lock_guard lock(mutex_);
+  if (new_reports_.empty()) return std::nullopt;
+  const UUID report = new_reports_.front();
+  new_reports_.pop_front();
+  return report;
 }
 
 void Uploader::Process(const CrashReportDatabase::Report& report) {

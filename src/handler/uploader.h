@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -11,10 +12,12 @@
 
 namespace faultbay::handler {
 
-// Uploads pending reports on a thread of its own, beginning with those that earlier handlers left,
-// once it has removed what those left unfinished. A report whose dump is not whole is removed too.
-// It tries each report once; one that fails stays pending for a later handler. While uploads are
-// switched off it marks reports as skipped, unless their upload was requested. Thread-safe.
+// Uploads pending reports on a thread of its own, once it has removed what earlier handlers left
+// unfinished. It begins with those that they left, oldest first, but a report that it is told of
+// goes before those that remain, after the upload under way. A report whose dump is not whole is
+// removed. It tries each report once; one that fails stays pending for a later handler. While
+// uploads are switched off it marks reports as skipped, unless their upload was requested.
+// Thread-safe.
 class Uploader {
  public:
   // Nothing is sent if `url` is empty. `database` must outlive the uploader.
@@ -23,12 +26,15 @@ class Uploader {
   // Waits until every report that it was told of has been tried.
   ~Uploader();
 
-  // Says that there may be a new pending report. Does not wait.
-  void Notify();
+  // Says that `report` has just been filed. Does not wait.
+  void Notify(const UUID& report);
 
  private:
   void Run();
   void ProcessPendingReports();
+  // Those that it was told of, in the order in which they came.
+  void ProcessNewReports();
+  std::optional<UUID> TakeNewReport();
   void Process(const CrashReportDatabase::Report& report);
 
   // Returns the server's id for the report.
@@ -40,8 +46,9 @@ class Uploader {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  bool has_work_ = true;    // Guarded by mutex_.
-  bool finishing_ = false;  // Guarded by mutex_.
+  bool has_work_ = true;          // Guarded by mutex_.
+  bool finishing_ = false;        // Guarded by mutex_.
+  std::deque<UUID> new_reports_;  // Guarded by mutex_.
 
   std::thread thread_;
 };
