@@ -72,9 +72,23 @@ int Run(const std::vector<std::wstring>& arguments) {
   return EXIT_SUCCESS;
 }
 
+// An upload that its deadline cut short may still run on a thread of its own, in WinHTTP or
+// writing a log line, until its collector lets go. The runtime's exit would destroy what that
+// thread uses, or wait in a library's detach for a lock that the thread held when the exit ended
+// it. Ending the process at once leaves nothing half done: with the lock of standard error held, no
+// line is half written either.
+[[noreturn]] void EndProcess(int code) {
+  std::fflush(stdout);
+  _lock_file(stderr);
+  std::fflush(stderr);
+  TerminateProcess(GetCurrentProcess(), code);
+  // Not reached: a process that ends itself ends the calling thread last.
+  ExitProcess(code);
+}
+
 }  // namespace
 }  // namespace faultbay::handler
 
 int wmain(int argc, wchar_t** argv) {
-  return faultbay::handler::Run({argv + std::min(argc, 1), argv + argc});
+  faultbay::handler::EndProcess(faultbay::handler::Run({argv + std::min(argc, 1), argv + argc}));
 }
