@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,9 +36,10 @@ enum class OperationStatus {
 //   reports\<id>.dmp      the dumps
 //   attachments\<id>\     the files that go with a dump
 //
-// A finished report is pending. It is completed by an upload that succeeds or by being skipped.
-// Any number of threads and processes may share a database: an operation holds the lock of the
-// index, for which it waits without limit. All times are seconds since 1970.
+// A finished report is pending. It is completed by an upload that succeeds or by being skipped, and
+// then its dump is made read-only, which tells it apart from a dump whose record the index has
+// lost. Any number of threads and processes may share a database: an operation holds the lock of
+// the index, for which it waits without limit. All times are seconds since 1970.
 class CrashReportDatabase {
  public:
   struct Report {
@@ -131,17 +133,40 @@ class CrashReportDatabase {
   // Removes the record, the dump and the attachments.
   virtual OperationStatus DeleteReport(const UUID& uuid) = 0;
 
-  // Makes a report pending unless it has been uploaded.
+  // Makes a report pending unless it has been uploaded, and its dump writable again.
   virtual OperationStatus RequestReportUpload(const UUID& uuid) = 0;
 
   // Removes dumps without a record that are at least `age_seconds` old, unless a report that is
   // being written holds them open or the index is damaged, records without a dump, and attachments
-  // without a dump. Returns how many dumps and records went.
+  // without a dump. Returns how many dumps and records went. Whole dumps may be among those without
+  // a record: see FindUnlistedDumps.
   virtual int32_t CleanDatabase(int64_t age_seconds) = 0;
+
+  // Whether a dump was written whole. It runs while the index is locked, so it should read little
+  // more than the dump's headers.
+  using WholeDumpCheck = std::function<bool(FileReaderInterface& dump)>;
+
+  // Appends the ids of the dumps named `<id>.dmp` that the index does not list (every dump, if the
+  // index is damaged and so reads as empty), that no process holds open, and that are not
+  // read-only. Such a dump is one whose record the index has lost, one that a writer left
+  // unfinished when it died, or one that a writer has just closed and is about to list or remove:
+  // writers of earlier versions close a dump before they wait for the index to list it. Changes
+  // nothing.
+  virtual OperationStatus FindUnlistedDumps(std::vector<UUID>* ids) = 0;
+
+  // Settles each of `ids`, all under one lock of the index. A dump that is still unlisted, present,
+  // closed and not read-only is filed as a pending report if `is_whole` says so, created when the
+  // dump was last written and keeping the attachments of its id, and removed with them otherwise.
+  // Any other id is left alone, and an id is never listed twice. Each filing and removal is logged.
+  // The caller should give writers time to list or remove what it found before it settles it.
+  virtual OperationStatus SettleUnlistedDumps(const std::vector<UUID>& ids,
+                                              const WholeDumpCheck& is_whole) = 0;
 
   virtual base::FilePath DatabasePath() = 0;
 
-  // Completes the report if `successful`, and makes it pending again otherwise.
+  // Completes the report if `successful`, and makes it pending again otherwise. A successful upload
+  // makes the dump read-only even if the index has lost the record meanwhile, so that it is never
+  // filed and sent again.
   virtual OperationStatus RecordUploadAttempt(UploadReport* report, bool successful,
                                               const std::string& crash_server_id) = 0;
 

@@ -32,7 +32,39 @@ class DatabaseTest : public DatabaseTestFixture {
     EXPECT_THAT(ListDirectory(reports_), IsEmpty());
     EXPECT_THAT(ListDirectory(attachments_), IsEmpty());
   }
+
+  base::FilePath Dump(const UUID& uuid) const { return reports_.Join(uuid.ToWString() + L".dmp"); }
+  base::FilePath Attachment(const UUID& uuid) const {
+    return attachments_.Join(uuid.ToWString()).Join(L"log.txt");
+  }
+
+  // A dump and an attachment, as a writer leaves them before it lists the report.
+  UUID AddUnlistedDump(std::string_view content) {
+    UUID uuid;
+    uuid.InitializeWithNew();
+    test::WriteWholeFile(Dump(uuid), content);
+    CHECK(CreateDirectoryIfNecessary(attachments_.Join(uuid.ToWString())));
+    test::WriteWholeFile(Attachment(uuid), "lines");
+    return uuid;
+  }
+
+  std::vector<UUID> Unlisted() {
+    std::vector<UUID> ids;
+    EXPECT_EQ(database_->FindUnlistedDumps(&ids), kNoError);
+    return ids;
+  }
 };
+
+bool IsReadOnly(const base::FilePath& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+// The dumps of the tests hold "dump" when they are whole.
+bool HoldsDump(FileReaderInterface& dump) {
+  char content[5];
+  return dump.Read(content, sizeof(content)) == 4 && std::string_view(content, 4) == "dump";
+}
 
 std::string ReadAll(FileReader& reader) {
   std::string content(100, '\0');
@@ -252,6 +284,117 @@ TEST_F(DatabaseTest, OnlyAnUploadThatNobodyHoldsIsReleased) {
   uploads[1]->reader()->Close();
   EXPECT_EQ(database_->ReleaseAbandonedUploads(), kNoError);
   EXPECT_THAT(Pending(), ElementsAre(abandoned));
+}
+
+TEST_F(DatabaseTest, ACompletedReportsDumpIsReadOnly) {
+  const UUID skipped = AddReport();
+  const UUID uploaded = AddReport();
+  const UUID lost = AddReport();
+  ASSERT_EQ(database_->MarkUploadSkipped(skipped), kNoError);
+  EXPECT_TRUE(IsReadOnly(Dump(skipped)));
+  ASSERT_EQ(database_->RequestReportUpload(skipped), kNoError);
+  EXPECT_FALSE(IsReadOnly(Dump(skipped)));
+
+  ASSERT_EQ(database_->RecordUploadAttempt(Take(uploaded).get(), false, ""), kNoError);
+  EXPECT_FALSE(IsReadOnly(Dump(uploaded)));
+  ASSERT_EQ(database_->RecordUploadAttempt(Take(uploaded).get(), true, "id"), kNoError);
+  EXPECT_TRUE(IsReadOnly(Dump(uploaded)));
+  EXPECT_EQ(LookUp(uploaded).total_size, 9u);
+  EXPECT_EQ(database_->DeleteReport(uploaded), kNoError);
+  EXPECT_FALSE(PathExists(Dump(uploaded)));
+
+  // The upload outlasts the index that listed it.
+  Upload upload = Take(lost);
+  test::WriteWholeFile(index_, "damaged");
+  EXPECT_EQ(database_->RecordUploadAttempt(upload.get(), true, "id"), kReportNotFound);
+  EXPECT_TRUE(IsReadOnly(Dump(lost)));
+  upload.reset();
+  EXPECT_THAT(Unlisted(), ElementsAre(skipped));
+  EXPECT_THAT(log_.Take(), HasSubstr("] failed to read header"));
+
+  test::WriteWholeFile(index_, "");
+  EXPECT_EQ(database_->CleanDatabase(0), 2);
+  ExpectNoFiles();
+}
+
+TEST_F(DatabaseTest, OnlyUnclaimedDumpsOfOurNamesAreUnlisted) {
+  const UUID listed = AddReport();
+  const UUID skipped = AddReport();
+  ASSERT_EQ(database_->MarkUploadSkipped(skipped), kNoError);
+  const UUID unlisted = AddUnlistedDump("dump");
+  const UUID open = AddUnlistedDump("dump");
+  const ScopedFileHANDLE holder(LoggingOpenFileForRead(Dump(open)));
+  test::WriteWholeFile(reports_.Join(unlisted.ToWString() + L".txt"), "dump");
+  ASSERT_TRUE(CreateDirectoryIfNecessary(Dump(UUID{.data_1 = 9})));
+  EXPECT_THAT(Unlisted(), ElementsAre(unlisted));
+
+  // A damaged index reads as empty, so that every report's dump is unlisted but a completed one's.
+  test::WriteWholeFile(index_, "damaged");
+  EXPECT_THAT(Unlisted(), testing::UnorderedElementsAre(listed, unlisted));
+  EXPECT_THAT(log_.Take(), HasSubstr("] failed to read header"));
+}
+
+TEST_F(DatabaseTest, SettlingFilesWholeDumpsAndRemovesTheRest) {
+  enum class Meanwhile { kNothing, kOpened, kCompleted, kListed, kRemoved };
+  struct Case {
+    const char* name;
+    std::string_view content;
+    Meanwhile meanwhile;
+    bool filed;
+    bool kept;
+  };
+  constexpr Case kCases[] = {
+      {"whole", "dump", Meanwhile::kNothing, true, true},
+      {"not whole", "du", Meanwhile::kNothing, false, false},
+      {"opened meanwhile", "du", Meanwhile::kOpened, false, true},
+      {"completed meanwhile", "du", Meanwhile::kCompleted, false, true},
+      {"listed meanwhile", "dump", Meanwhile::kListed, true, true},
+      {"removed meanwhile", "dump", Meanwhile::kRemoved, false, false},
+  };
+  for (const auto& [name, content, meanwhile, filed, kept] : kCases) {
+    SCOPED_TRACE(name);
+    const UUID uuid = AddUnlistedDump(content);
+    ASSERT_THAT(Unlisted(), ElementsAre(uuid));
+    const base::FilePath dump = Dump(uuid);
+    ScopedFileHANDLE holder;
+    switch (meanwhile) {
+      case Meanwhile::kNothing:
+        break;
+      case Meanwhile::kOpened:
+        holder.reset(LoggingOpenFileForRead(dump));
+        break;
+      case Meanwhile::kCompleted:
+        ASSERT_TRUE(SetFileAttributesW(dump.c_str(), FILE_ATTRIBUTE_READONLY));
+        break;
+      case Meanwhile::kListed:
+        // By another handler that settles the same dumps.
+        ASSERT_EQ(database_->SettleUnlistedDumps({uuid}, HoldsDump), kNoError);
+        break;
+      case Meanwhile::kRemoved:
+        ASSERT_TRUE(LoggingRemoveFile(dump));
+        break;
+    }
+    timespec written = {};
+    FileModificationTime(dump, &written);
+    EXPECT_EQ(database_->SettleUnlistedDumps({uuid, uuid}, HoldsDump), kNoError);
+
+    EXPECT_EQ(Pending(), filed ? std::vector{uuid} : std::vector<UUID>{});
+    if (filed) {
+      EXPECT_THAT(LookUp(uuid),
+                  testing::FieldsAre(uuid, dump, "", written.tv_sec, false, 0, 0, false, 9u));
+    }
+    EXPECT_EQ(PathExists(dump), kept);
+    EXPECT_EQ(PathExists(Attachment(uuid)), kept || meanwhile == Meanwhile::kRemoved);
+    EXPECT_THAT(Unlisted(), IsEmpty());
+    const std::string log = log_.Take();
+    EXPECT_EQ(log.find("had no record"), log.rfind("had no record"))
+        << "at most one filing or removal: " << log;
+
+    holder.reset();
+    SetFileAttributesW(dump.c_str(), FILE_ATTRIBUTE_NORMAL);
+    test::RemoveTree(path_);
+    database_ = CrashReportDatabase::OpenOrCreate(path_);
+  }
 }
 
 }  // namespace

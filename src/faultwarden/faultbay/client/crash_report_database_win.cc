@@ -6,11 +6,13 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "faultbay/client/crash_report_database.h"
 #include "faultbay/client/metadata.h"
 #include "faultbay/client/report_attachments.h"
 #include "faultbay/util/file/directory_reader.h"
+#include "faultbay/util/file/file_reader.h"
 #include "faultbay/util/file/filesystem.h"
 #include "mini_vitreon/base/logging.h"
 
@@ -38,6 +40,36 @@ bool IsOpenElsewhere(const base::FilePath& path) {
   const ScopedFileHANDLE file(CreateFileW(path.c_str(), GENERIC_READ, /*dwShareMode=*/0, nullptr,
                                           OPEN_EXISTING, 0, nullptr));
   return !file.is_valid() && GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// A completed report's dump is read-only, so that once the index has lost the record the dump is
+// not taken for a pending report. Returns whether the mark was there. A failure to change it is
+// only logged: the mark matters only after a damage, and the operation itself went well.
+bool SetCompletedMark(const base::FilePath& dump, bool completed) {
+  const DWORD attributes = GetFileAttributesW(dump.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    return false;
+  }
+  const bool marked = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if (marked == completed) return marked;
+  // FILE_ATTRIBUTE_NORMAL is valid only alone.
+  DWORD changed = attributes & ~(FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_READONLY);
+  if (completed) changed |= FILE_ATTRIBUTE_READONLY;
+  if (!SetFileAttributesW(dump.c_str(), changed != 0 ? changed : FILE_ATTRIBUTE_NORMAL)) {
+    LOG_LAST_ERROR() << "SetFileAttributes " << dump;
+  }
+  return marked;
+}
+
+// Whether a dump without a record may be filed or removed: it is a plain file that no one holds
+// open, and no completed report's.
+bool IsUnclaimed(const base::FilePath& dump) {
+  constexpr DWORD kClaimed =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
+  const DWORD attributes = GetFileAttributesW(dump.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & kClaimed) == 0 &&
+         !IsOpenElsewhere(dump);
 }
 
 std::optional<UUID> ParseUuid(const base::FilePath& name) {
@@ -129,7 +161,9 @@ class CrashReportDatabaseWin final : public CrashReportDatabase {
       if (const OperationStatus status = CheckPending(entry); status != kNoError) return status;
       entry.state = ReportState::kCompleted;
       entry.report.upload_requested = false;
-      return Commit(metadata);
+      const OperationStatus status = Commit(metadata);
+      if (status == kNoError) SetCompletedMark(entry.report.file_path, true);
+      return status;
     });
   }
 
@@ -150,7 +184,9 @@ class CrashReportDatabaseWin final : public CrashReportDatabase {
       if (entry.report.uploaded) return kAlreadyUploaded;
       entry.report.upload_requested = true;
       entry.state = ReportState::kPending;
-      return Commit(metadata);
+      const OperationStatus status = Commit(metadata);
+      if (status == kNoError) SetCompletedMark(entry.report.file_path, false);
+      return status;
     });
   }
 
@@ -166,11 +202,49 @@ class CrashReportDatabaseWin final : public CrashReportDatabase {
     return removed;
   }
 
+  OperationStatus FindUnlistedDumps(std::vector<UUID>* ids) override {
+    std::optional<Metadata> metadata = OpenMetadata();
+    if (!metadata) return kDatabaseError;
+    for (const base::FilePath& path : ListDirectory(ReportsRoot())) {
+      const std::optional<UUID> uuid = DumpId(path);
+      if (uuid && metadata->Find(*uuid) == nullptr && IsUnclaimed(path)) ids->push_back(*uuid);
+    }
+    return kNoError;
+  }
+
+  OperationStatus SettleUnlistedDumps(const std::vector<UUID>& ids,
+                                      const WholeDumpCheck& is_whole) override {
+    std::optional<Metadata> metadata = OpenMetadata();
+    if (!metadata) return kDatabaseError;
+    bool filed = false;
+    for (const UUID& uuid : ids) {
+      const base::FilePath dump = DumpPath(uuid);
+      if (metadata->Find(uuid) != nullptr || !IsUnclaimed(dump)) continue;
+      const std::optional<bool> whole = IsWhole(dump, is_whole);
+      if (!whole) continue;
+      if (!*whole) {
+        if (RemoveFiles(dump, uuid)) LOG_WARNING() << dump << " had no record and was not whole";
+        continue;
+      }
+      timespec written;
+      if (!FileModificationTime(dump, &written)) continue;
+      Entry& entry = metadata->entries().emplace_back();
+      entry.report.uuid = uuid;
+      entry.report.file_path = dump;
+      entry.report.creation_time = written.tv_sec;
+      filed = true;
+      LOG_WARNING() << dump << " had no record and is filed again as pending";
+    }
+    return filed ? Commit(*metadata) : kNoError;
+  }
+
   base::FilePath DatabasePath() override { return path_; }
 
   OperationStatus RecordUploadAttempt(UploadReport* upload, bool successful,
                                       const std::string& crash_server_id) override {
     upload->database_ = nullptr;
+    // Before the record is looked up: a damaged index may have lost it meanwhile.
+    if (successful) SetCompletedMark(upload->report().file_path, true);
     return WithEntry(upload->report().uuid, [&](Metadata& metadata, Entry& entry) {
       if (entry.state != ReportState::kUploading) return kReportNotFound;
       if (const OperationStatus status = CheckDump(entry); status != kNoError) return status;
@@ -238,8 +312,28 @@ class CrashReportDatabaseWin final : public CrashReportDatabase {
     return kNoError;
   }
 
+  // The name of a dump is the text form of its id.
+  std::optional<UUID> DumpId(const base::FilePath& path) const {
+    const std::optional<UUID> uuid = ParseUuid(path.FinalComponent().WithoutExtension());
+    if (!uuid || path != DumpPath(*uuid)) return std::nullopt;
+    return uuid;
+  }
+
+  // Null if the dump cannot be read.
+  static std::optional<bool> IsWhole(const base::FilePath& dump, const WholeDumpCheck& is_whole) {
+    FileReader reader;
+    if (!reader.Open(dump)) return std::nullopt;
+    return is_whole(reader);
+  }
+
   bool RemoveFiles(const base::FilePath& dump, const UUID& uuid) const {
-    if (!LoggingRemoveFile(dump)) return false;
+    // A read-only file cannot be deleted.
+    const bool marked = SetCompletedMark(dump, false);
+    if (!LoggingRemoveFile(dump)) {
+      // Without a record and without its mark, the dump would be taken for a pending report.
+      if (marked) SetCompletedMark(dump, true);
+      return false;
+    }
     RemoveAttachments(AttachmentsPath(uuid));
     return true;
   }

@@ -42,6 +42,13 @@ void RemoveTree(const base::FilePath& directory) {
     if (IsDirectory(entry, /*allow_link=*/false)) {
       RemoveTree(entry);
     } else {
+      // The dumps of completed reports are read-only, which keeps them from being deleted.
+      const DWORD attributes = GetFileAttributesW(entry.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES &&
+          (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+              FILE_ATTRIBUTE_READONLY) {
+        SetFileAttributesW(entry.c_str(), FILE_ATTRIBUTE_NORMAL);
+      }
       CHECK(LoggingRemoveFile(entry)) << entry;
     }
   }
