@@ -33,14 +33,19 @@ class CrashTestCase(unittest.TestCase):
     collector_is_up = True
 
     def setUp(self):
-        self.product = f"crash-{uuid.uuid4()}"
-        self.addCleanup(self._remove_product)
+        self.use_new_product()
         self.folder = Path(self.enterContext(tempfile.TemporaryDirectory()))
         self.collector = self.enterContext(Collector(listening=self.collector_is_up))
         self.observer = self.enterContext(CrashHost())
 
-    def _remove_product(self):
-        for folder in wine.PREFIX.glob(f"drive_c/users/*/AppData/Local/Quarrow/{self.product}"):
+    def use_new_product(self):
+        """Gives the hosts that start from now on a database of their own."""
+        self.product = f"crash-{uuid.uuid4()}"
+        self.addCleanup(self._remove_product, self.product)
+
+    @staticmethod
+    def _remove_product(product):
+        for folder in wine.PREFIX.glob(f"drive_c/users/*/AppData/Local/Quarrow/{product}"):
             shutil.rmtree(folder)
 
     @property
@@ -412,6 +417,73 @@ class Uploads(CrashTestCase):
                 self.assertEqual(self.database.reports(), [])
                 self.assertEqual(self.database.dump_files(), set())
         self.assertEqual(self.collector.requests, [])
+
+
+class UnlistedDumps(CrashTestCase):
+    """Dumps that the index no longer lists, as an index cut short by a power loss leaves them."""
+
+    def file(self, count, upload_host="no/host"):
+        """A host files `count` reports, each annotated with its number in this database."""
+        host = self.start(host=self.new_host(upload_host))
+        for _ in range(count):
+            host.ask("annotate", "number", self.filed)
+            host.ask("simulate")
+            self.filed += 1
+        self.finish(host)
+
+    def cut_index(self):
+        index = self.database.path / "metadata"
+        index.write_bytes(index.read_bytes()[:-1])
+
+    def lose_pending_reports(self):
+        self.file(3)
+        self.cut_index()
+        # Reads the damaged index as empty, and so writes it again with its own report alone.
+        self.file(1)
+
+    def lose_a_cut_dump(self):
+        self.file(1)
+        (dump,) = self.database.dump_files()
+        with open(dump, "r+b") as file:
+            file.truncate(4096)
+        self.cut_index()
+
+    def lose_an_open_dump(self):
+        self.file(1)
+        (dump,) = self.database.dump_files()
+        self.held.append(self.observer.number("lock_file", wine.windows_path(dump)))
+        self.cut_index()
+
+    def lose_an_uploaded_report(self):
+        self.file(1, upload_host=self.collector.host)
+        self.cut_index()
+
+    def sent_by_next_handler(self):
+        """The numbers of the reports that the next handler sends."""
+        earlier = len(self.collector.requests)
+        self.finish(self.start())
+        return sorted(int(r.form["number"]) for r in self.collector.requests[earlier:])
+
+    def test_whole_dumps_are_filed_again_and_sent_once_and_the_others_removed(self):
+        cases = [
+            # how records are lost; what the next handler sends; what one after it sends once
+            # nothing is held open; how many dumps stay
+            (self.lose_pending_reports, [0, 1, 2, 3], [], 4),
+            (self.lose_a_cut_dump, [], [], 0),
+            (self.lose_an_open_dump, [], [0], 1),
+            (self.lose_an_uploaded_report, [], [], 1),
+        ]
+        for lose, first, later, kept in cases:
+            with self.subTest(lose.__name__):
+                self.use_new_product()
+                self.filed = 0
+                self.held = []
+                lose()
+                self.assertEqual(self.sent_by_next_handler(), first)
+                for handle in self.held:
+                    self.observer.ask("close", handle)
+                self.assertEqual(self.sent_by_next_handler(), later)
+                self.assertEqual(len(self.database.dump_files()), kept)
 
 
 class FullDisk(CrashTestCase):

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "faultbay/util/net/http_transport.h"
+#include "handler/leftovers.h"
 #include "handler/minidump_check.h"
 #include "handler/multipart_body.h"
 #include "handler/user_streams.h"
@@ -72,8 +73,9 @@ void Uploader::Notify(const UUID& report) {
 }
 
 void Uploader::Run() {
-  // What a handler that died left unfinished. Dumps that are being written stay open, and so stay.
-  database_.CleanDatabase(/*age_seconds=*/0);
+  // What earlier handlers left: dumps that the index lost, and what a handler that died left
+  // unfinished. Dumps that are being written stay open, and so stay.
+  SettleLeftovers(database_);
   std::unique_lock lock(mutex_);
   while (true) {
     changed_.wait(lock, [this] { return has_work_ || finishing_; });
