@@ -1,5 +1,6 @@
 #include "handler/uploader.h"
 
+#include <chrono>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -74,11 +75,20 @@ void Uploader::Notify(const UUID& report) {
 
 void Uploader::Run() {
   // What earlier handlers left: dumps that the index lost, and what a handler that died left
-  // unfinished. Dumps that are being written stay open, and so stay.
-  SettleLeftovers(database_);
+  // unfinished. Dumps that are being written stay open, and so stay. Those that turn up are
+  // settled once their writers have had time to list them, while the uploads go on meanwhile.
+  std::vector<UUID> leftovers = FindLeftovers(database_);
+  const auto settling_time = std::chrono::steady_clock::now() + kWritersGrace;
   std::unique_lock lock(mutex_);
   while (true) {
-    changed_.wait(lock, [this] { return has_work_ || finishing_; });
+    if (leftovers.empty()) {
+      changed_.wait(lock, [this] { return has_work_ || finishing_; });
+    } else if (!changed_.wait_until(lock, settling_time, [this] { return has_work_; })) {
+      lock.unlock();
+      SettleLeftovers(database_, std::exchange(leftovers, {}));
+      lock.lock();
+      has_work_ = true;
+    }
     if (!std::exchange(has_work_, false)) return;
     lock.unlock();
     ProcessPendingReports();

@@ -12,12 +12,13 @@
 
 namespace faultbay::handler {
 
-// Uploads pending reports on a thread of its own, once it has removed what earlier handlers left
-// unfinished. It begins with those that they left, oldest first, but a report that it is told of
-// goes before those that remain, after the upload under way. A report whose dump is not whole is
-// removed. It tries each report once; one that fails stays pending for a later handler. While
-// uploads are switched off it marks reports as skipped, unless their upload was requested.
-// Thread-safe.
+// Uploads pending reports on a thread of its own. It begins with those that earlier handlers left,
+// oldest first, but a report that it is told of goes before those that remain, after the upload
+// under way. A whole dump that the index does not list, as a damaged index leaves them, is filed
+// again and uploaded a few seconds later; one that is not whole is removed, and so is a listed
+// report whose dump is not whole. It tries each report once; one that fails stays pending for a
+// later handler. While uploads are switched off it marks reports as skipped, unless their upload
+// was requested. Thread-safe.
 class Uploader {
  public:
   // Nothing is sent if `url` is empty. `database` must outlive the uploader.
