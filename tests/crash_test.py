@@ -1,7 +1,9 @@
 """From a crash in a real host, through faultwarden.dll and the handler, to the collector."""
 
+import contextlib
 import os
 import shutil
+import stat
 import subprocess
 import tempfile
 import threading
@@ -78,6 +80,14 @@ class CrashTestCase(unittest.TestCase):
         self.assertTrue(host.number("attach", other.ask("pipe_name"), self.product), host.stderr)
         host.handler = other.handler
         return host
+
+    def attachment(self, name, content):
+        """The argument that attaches a file of `content`, or a missing one if it is None."""
+        path = self.folder / name
+        path.parent.mkdir(exist_ok=True)
+        if content is not None:
+            path.write_bytes(content)
+        return "@" + wine.windows_path(path)
 
     def crash(self, host, way="null", code=ACCESS_VIOLATION):
         host.send("crash", way)
@@ -287,13 +297,6 @@ class HandlerProgram(CrashTestCase):
 
 
 class Uploads(CrashTestCase):
-    def attachment(self, name, content):
-        path = self.folder / name
-        path.parent.mkdir(exist_ok=True)
-        if content is not None:
-            path.write_bytes(content)
-        return "@" + wine.windows_path(path)
-
     def test_a_report_reaches_the_collector_with_all_that_the_host_gave(self):
         log = bytes(range(256)) * 1000
         awkward = 'Grüße "a b" = C:\\dir\\'
@@ -458,31 +461,81 @@ class UnlistedDumps(CrashTestCase):
         self.file(1, upload_host=self.collector.host)
         self.cut_index()
 
+    def lose_reports_completed_without_a_mark(self):
+        """As handlers of earlier versions completed them, or one that died as it skipped one."""
+        self.file(2, upload_host=self.collector.host)
+        for dump in self.database.dump_files():
+            dump.chmod(dump.stat().st_mode | stat.S_IWUSR)
+        # It finds the index whole.
+        self.finish(self.start(host=self.new_host("no/host")))
+        self.cut_index()
+
+    def lose_a_report_while_it_copies_an_attachment(self):
+        """Ends a handler in the middle of copying a large attachment, once the dump is whole."""
+        content = bytes(range(256)) * (1 << 20)
+        self.attachments["big.bin"] = content
+        argument = self.attachment("big.bin", content)
+        # The copy takes a fraction of a second, which the kill may miss.
+        for _ in range(5):
+            self.use_new_product()
+            host = self.start(argument, host=self.new_host("no/host"))
+            host.ask("annotate", "number", self.filed)
+            host.send("crash", "null")
+            copy = self.copy_under_way()
+            host.handler.kill()
+            host.process.exit_code()
+            if copy.stat().st_size < len(content):
+                self.filed += 1
+                return
+        self.fail("no kill came in the middle of the copy")
+
+    def copy_under_way(self):
+        deadline = time.monotonic() + wine.PATIENCE_SECONDS
+        while True:
+            with contextlib.suppress(FileNotFoundError):
+                for file in (self.database.path / "attachments").rglob("*"):
+                    if file.is_file() and file.stat().st_size:
+                        return file
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.001)
+
     def sent_by_next_handler(self):
-        """The numbers of the reports that the next handler sends."""
+        """The forms that the next handler sends, by the numbers of their reports."""
         earlier = len(self.collector.requests)
         self.finish(self.start())
-        return sorted(int(r.form["number"]) for r in self.collector.requests[earlier:])
+        forms = {int(r.form["number"]): r.form for r in self.collector.requests[earlier:]}
+        for form in forms.values():
+            for name, content in self.attachments.items():
+                if name in form:
+                    self.assertEqual(len(form[name]), len(content), f"{name} arrived cut")
+        return forms
 
     def test_whole_dumps_are_filed_again_and_sent_once_and_the_others_removed(self):
+        cut = {"unfinished_attachments": b"big.bin"}
         cases = [
             # how records are lost; what the next handler sends; what one after it sends once
-            # nothing is held open; how many dumps stay
-            (self.lose_pending_reports, [0, 1, 2, 3], [], 4),
-            (self.lose_a_cut_dump, [], [], 0),
-            (self.lose_an_open_dump, [], [0], 1),
-            (self.lose_an_uploaded_report, [], [], 1),
+            # nothing is held open; how many dumps stay; what each report sent says besides
+            (self.lose_pending_reports, [0, 1, 2, 3], [], 4, {}),
+            (self.lose_a_cut_dump, [], [], 0, {}),
+            (self.lose_an_open_dump, [], [0], 1, {}),
+            (self.lose_an_uploaded_report, [], [], 1, {}),
+            (self.lose_reports_completed_without_a_mark, [], [], 2, {}),
+            (self.lose_a_report_while_it_copies_an_attachment, [0], [], 1, cut),
         ]
-        for lose, first, later, kept in cases:
+        for lose, first, later, kept, fields in cases:
             with self.subTest(lose.__name__):
                 self.use_new_product()
                 self.filed = 0
                 self.held = []
+                self.attachments = {}
                 lose()
-                self.assertEqual(self.sent_by_next_handler(), first)
+                sent = self.sent_by_next_handler()
+                self.assertEqual(sorted(sent), first)
+                for form in sent.values():
+                    self.assertLessEqual(fields.items(), form.items())
                 for handle in self.held:
                     self.observer.ask("close", handle)
-                self.assertEqual(self.sent_by_next_handler(), later)
+                self.assertEqual(sorted(self.sent_by_next_handler()), later)
                 self.assertEqual(len(self.database.dump_files()), kept)
 
 

@@ -83,9 +83,12 @@ bool ReportWriter::CopyAttachments(CrashReportDatabase::NewReport& report) const
   for (const base::FilePath& path : attachments_) {
     FileReader original;
     if (!original.Open(path)) continue;
-    const std::wstring name = TakeUniqueName(path.FinalComponent().value(), names);
-    FileWriter* copy = report.AddAttachment(base::ConvertWideToUtf8(name));
+    const std::string name =
+        base::ConvertWideToUtf8(TakeUniqueName(path.FinalComponent().value(), names));
+    FileWriter* copy = report.AddAttachment(name);
     if (copy == nullptr || !CopyContent(original, *copy)) return false;
+    // One that stays unfinished is named in the report in place of its content.
+    report.FinishAttachment(name);
   }
   return true;
 }

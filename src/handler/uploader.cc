@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "faultbay/util/net/http_transport.h"
-#include "handler/leftovers.h"
 #include "handler/minidump_check.h"
 #include "handler/multipart_body.h"
 #include "handler/user_streams.h"
@@ -17,6 +16,8 @@ namespace faultbay::handler {
 namespace {
 
 constexpr char kDumpField[] = "upload_file_minidump";
+// Names the attachments whose copies a handler that died never finished, one a line.
+constexpr char kUnfinishedField[] = "unfinished_attachments";
 constexpr double kTimeoutSeconds = 60;
 // An upload that keeps up this rate is never cut short, however large its report. Below it, the
 // collector is as good as stalled: a collector that trickles holds up the handler's exit, and so
@@ -42,6 +43,11 @@ std::unique_ptr<MultipartBody> BuildForm(CrashReportDatabase::UploadReport& uplo
   std::optional<Annotations> fields = ReadAnnotationStream(*upload.reader());
   if (!fields) return nullptr;
   fields->erase(kDumpField);
+  fields->erase(kUnfinishedField);
+  for (const std::string& name : upload.unfinished_attachments()) {
+    std::string& names = (*fields)[kUnfinishedField];
+    names += (names.empty() ? "" : "\n") + name;
+  }
 
   auto form = std::make_unique<MultipartBody>();
   for (const auto& [key, value] : *fields) form->AddField(key, value);
@@ -55,7 +61,10 @@ std::unique_ptr<MultipartBody> BuildForm(CrashReportDatabase::UploadReport& uplo
 }  // namespace
 
 Uploader::Uploader(CrashReportDatabase& database, std::string url)
-    : database_(database), url_(std::move(url)), thread_(&Uploader::Run, this) {}
+    : database_(database),
+      url_(std::move(url)),
+      unlisted_(database),
+      thread_(&Uploader::Run, this) {}
 
 Uploader::~Uploader() {
   {
@@ -74,26 +83,32 @@ void Uploader::Notify(const UUID& report) {
 }
 
 void Uploader::Run() {
-  // What earlier handlers left: dumps that the index lost, and what a handler that died left
-  // unfinished. Dumps that are being written stay open, and so stay. Those that turn up are
-  // settled once their writers have had time to list them, while the uploads go on meanwhile.
-  std::vector<UUID> leftovers = FindLeftovers(database_);
-  const auto settling_time = std::chrono::steady_clock::now() + kWritersGrace;
+  unlisted_.Find(UnlistedDumps::Clock::now());
   std::unique_lock lock(mutex_);
   while (true) {
-    if (leftovers.empty()) {
+    // Dumps that are still to be settled keep the handler alive until then.
+    if (const std::optional<UnlistedDumps::Clock::time_point> due = unlisted_.due()) {
+      changed_.wait_until(lock, *due, [this] { return has_work_; });
+    } else {
       changed_.wait(lock, [this] { return has_work_ || finishing_; });
-    } else if (!changed_.wait_until(lock, settling_time, [this] { return has_work_; })) {
-      lock.unlock();
-      SettleLeftovers(database_, std::exchange(leftovers, {}));
-      lock.lock();
-      has_work_ = true;
     }
-    if (!std::exchange(has_work_, false)) return;
     lock.unlock();
-    ProcessPendingReports();
+    SettleUnlistedDumps();
     lock.lock();
+    if (std::exchange(has_work_, false)) {
+      lock.unlock();
+      ProcessPendingReports();
+      lock.lock();
+    } else if (!unlisted_.due()) {
+      return;
+    }
   }
+}
+
+void Uploader::SettleUnlistedDumps() {
+  if (!unlisted_.SettleIfDue(UnlistedDumps::Clock::now())) return;
+  const std::lock_guard lock(mutex_);
+  has_work_ = true;
 }
 
 void Uploader::ProcessPendingReports() {
@@ -103,9 +118,11 @@ void Uploader::ProcessPendingReports() {
     LOG_ERROR() << "could not list the pending reports";
   }
   // Each of the older reports may take minutes, and the crash that came last is likeliest to
-  // matter to whoever watches the collector.
+  // matter to whoever watches the collector. Dumps filed again between two uploads wait for the
+  // next round.
   ProcessNewReports();
   for (const CrashReportDatabase::Report& report : reports) {
+    SettleUnlistedDumps();
     Process(report);
     ProcessNewReports();
   }

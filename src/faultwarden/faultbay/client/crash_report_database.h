@@ -31,10 +31,11 @@ enum class OperationStatus {
 
 // A directory of crash reports:
 //
-//   settings.dat          the client id and the upload option
-//   metadata              the index
-//   reports\<id>.dmp      the dumps
-//   attachments\<id>\     the files that go with a dump
+//   settings.dat                  the client id and the upload option
+//   metadata                      the index
+//   reports\<id>.dmp              the dumps
+//   attachments\<id>\             the files that go with a dump
+//   attachments\<id>.unfinished\  copies of such files that were never finished
 //
 // A finished report is pending. It is completed by an upload that succeeds or by being skipped, and
 // then its dump is made read-only, which tells it apart from a dump whose record the index has
@@ -51,11 +52,13 @@ class CrashReportDatabase {
     int64_t last_upload_attempt_time = 0;
     int32_t upload_attempts = 0;
     bool upload_requested = false;
-    // The bytes of the dump and the attachments.
+    // The bytes of the dump and the finished attachments.
     uint64_t total_size = 0;
   };
 
-  // A report that is being written. Its files are removed unless it is finished.
+  // A report that is being written. Unless it is finished, its files are removed under the index's
+  // lock, so that no other handler takes its dump for one that the index has lost. It must not
+  // outlive its database.
   class NewReport {
    public:
     ~NewReport();
@@ -65,19 +68,25 @@ class CrashReportDatabase {
     // The dump, which is open for reading as well.
     FileWriter* writer() { return &writer_; }
 
-    // Creates an attachment, whose writer the report owns. Logs and returns null if `name` (UTF-8)
-    // is no plain file name, is taken, or cannot be created.
+    // Creates the copy of an attachment, whose writer the report owns. The copy is unfinished until
+    // FinishAttachment, and a report filed with an unfinished copy is uploaded without it. Logs and
+    // returns null if `name` (UTF-8) is no plain file name, is taken, or cannot be created.
     FileWriter* AddAttachment(const std::string& name);
+    // Closes the copy of `name`, which is now whole, and moves it among the finished ones. Logs and
+    // returns false if it could not be moved, and then it stays unfinished.
+    bool FinishAttachment(const std::string& name);
 
    private:
     friend class CrashReportDatabaseWin;
-    NewReport(const UUID& uuid, base::FilePath file_path, base::FilePath attachments_path,
-              FileWriter writer);
+    NewReport(CrashReportDatabase& database, const UUID& uuid, base::FilePath file_path,
+              base::FilePath attachments_path, base::FilePath unfinished_path, FileWriter writer);
     void CloseFiles();
 
+    CrashReportDatabase& database_;
     UUID uuid_;
     base::FilePath file_path_;
     base::FilePath attachments_path_;
+    base::FilePath unfinished_path_;
     FileWriter writer_;
     std::map<std::string, FileWriter> attachments_;
     bool finished_ = false;
@@ -91,8 +100,12 @@ class CrashReportDatabase {
 
     const Report& report() const { return report_; }
     FileReader* reader() { return &reader_; }
-    // By file name, in UTF-8.
+    // The finished attachments, by file name in UTF-8.
     std::map<std::string, FileReader>& attachments() { return attachments_; }
+    // The names of the attachments whose copies were never finished, in UTF-8.
+    const std::vector<std::string>& unfinished_attachments() const {
+      return unfinished_attachments_;
+    }
 
    private:
     friend class CrashReportDatabaseWin;
@@ -101,6 +114,7 @@ class CrashReportDatabase {
     Report report_;
     FileReader reader_;
     std::map<std::string, FileReader> attachments_;
+    std::vector<std::string> unfinished_attachments_;
     // Set for as long as an attempt remains to be recorded.
     CrashReportDatabase* database_ = nullptr;
   };
@@ -119,8 +133,9 @@ class CrashReportDatabase {
 
   virtual OperationStatus LookUpReport(const UUID& uuid, Report* report) = 0;
 
-  // These append, oldest first. A report that is being uploaded, or whose dump is gone, is in
-  // neither list.
+  // These append in the order in which the reports were filed: a dump that is filed again, after
+  // the index has lost its record, comes after those that were listed then. A report that is being
+  // uploaded, or whose dump is gone, is in neither list.
   virtual OperationStatus ListPendingReports(std::vector<Report>* reports) = 0;
   virtual OperationStatus ListCompletedReports(std::vector<Report>* reports) = 0;
 
@@ -142,26 +157,6 @@ class CrashReportDatabase {
   // a record: see FindUnlistedDumps.
   virtual int32_t CleanDatabase(int64_t age_seconds) = 0;
 
-  // Whether a dump was written whole. It runs while the index is locked, so it should read little
-  // more than the dump's headers.
-  using WholeDumpCheck = std::function<bool(FileReaderInterface& dump)>;
-
-  // Appends the ids of the dumps named `<id>.dmp` that the index does not list (every dump, if the
-  // index is damaged and so reads as empty), that no process holds open, and that are not
-  // read-only. Such a dump is one whose record the index has lost, one that a writer left
-  // unfinished when it died, or one that a writer has just closed and is about to list or remove:
-  // writers of earlier versions close a dump before they wait for the index to list it. Changes
-  // nothing.
-  virtual OperationStatus FindUnlistedDumps(std::vector<UUID>* ids) = 0;
-
-  // Settles each of `ids`, all under one lock of the index. A dump that is still unlisted, present,
-  // closed and not read-only is filed as a pending report if `is_whole` says so, created when the
-  // dump was last written and keeping the attachments of its id, and removed with them otherwise.
-  // Any other id is left alone, and an id is never listed twice. Each filing and removal is logged.
-  // The caller should give writers time to list or remove what it found before it settles it.
-  virtual OperationStatus SettleUnlistedDumps(const std::vector<UUID>& ids,
-                                              const WholeDumpCheck& is_whole) = 0;
-
   virtual base::FilePath DatabasePath() = 0;
 
   // Completes the report if `successful`, and makes it pending again otherwise. A successful upload
@@ -173,6 +168,37 @@ class CrashReportDatabase {
   // Makes pending again each report whose uploader died while holding it. Uploads that are still
   // running, in any process, are left alone.
   virtual OperationStatus ReleaseAbandonedUploads() = 0;
+
+  // Removes the records whose dump is gone, and the attachments of ids that have neither a record
+  // nor a dump, as CleanDatabase does, but no dump. Makes the dump of each completed report
+  // read-only where it is not, as earlier versions left them and as a process that died between
+  // the two leaves one, so that a later damage to the index does not have it sent again.
+  virtual OperationStatus Tidy() = 0;
+
+  // Whether a dump was written whole. It runs while the index is locked, so it should read little
+  // more than the dump's headers.
+  using WholeDumpCheck = std::function<bool(FileReaderInterface& dump)>;
+
+  // Appends the ids of the dumps named `<id>.dmp` that the index does not list (every dump, if the
+  // index is damaged and so reads as empty), that no process holds open, and that are not
+  // read-only. Such a dump is one whose record the index has lost, one that a writer left
+  // unfinished when it died, or one that a writer has just closed and is about to list: writers of
+  // earlier versions close a dump before they wait for the index to list it, or to remove it.
+  // Changes nothing.
+  virtual OperationStatus FindUnlistedDumps(std::vector<UUID>* ids) = 0;
+
+  // Settles each of `ids`, all under one lock of the index. A dump that is still unlisted, present,
+  // closed and not read-only is filed as a pending report if `is_whole` says so, created when the
+  // dump was last written and keeping the attachments of its id, finished or not, and removed with
+  // them otherwise. Any other id is left alone, and an id is never listed twice. Each filing and
+  // removal is logged. The caller should give writers time to list or remove what it found before
+  // it settles it.
+  virtual OperationStatus SettleUnlistedDumps(const std::vector<UUID>& ids,
+                                              const WholeDumpCheck& is_whole) = 0;
+
+ private:
+  // Closes the files of a report that was not finished and removes them.
+  virtual void RemoveUnfinishedReport(NewReport& report) = 0;
 };
 
 }  // namespace faultbay

@@ -3,10 +3,14 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
+#include <future>
+#include <optional>
 #include <string_view>
 
 #include "faultbay/client/database_test_fixture.h"
+#include "faultbay/client/metadata.h"
 #include "faultbay/testing/replace_import.h"
 #include "faultbay/util/file/directory_reader.h"
 #include "faultbay/util/file/filesystem.h"
@@ -143,10 +147,46 @@ TEST_F(DatabaseTest, AnUnfinishedReportLeavesNothingBehind) {
   report.reset();
   ExpectNoFiles();
 
-  ASSERT_TRUE(CreateDirectoryIfNecessary(index_));
+  // Without an index the files go all the same.
+  ASSERT_TRUE(LoggingRemoveFile(index_) && CreateDirectoryIfNecessary(index_));
   UUID uuid;
   EXPECT_EQ(database_->FinishWritingReport(Prepare(), &uuid), kDatabaseError);
   ExpectNoFiles();
+}
+
+TEST_F(DatabaseTest, AnUnfinishedReportIsRemovedUnderTheIndexLock) {
+  auto report = Prepare();
+  const base::FilePath dump = report->file_path();
+  std::optional<Metadata> index = Metadata::Open(index_, reports_);
+  ASSERT_TRUE(index);
+  std::future<void> dropped = std::async(std::launch::async, [&] { report.reset(); });
+  // Another handler that held the lock now would find the dump still open, not closed and unlisted.
+  EXPECT_EQ(dropped.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  EXPECT_TRUE(PathExists(dump));
+  index.reset();
+  dropped.get();
+  ExpectNoFiles();
+}
+
+TEST_F(DatabaseTest, AnAttachmentWhoseCopyWasNotFinishedIsNamedInPlaceOfIt) {
+  auto report = Prepare();
+  ASSERT_TRUE(report->AddAttachment("big.bin")->Write("cut", 3));
+  EXPECT_EQ(report->AddAttachment("big.bin"), nullptr);
+  UUID uuid;
+  ASSERT_EQ(database_->FinishWritingReport(std::move(report), &uuid), kNoError);
+  EXPECT_EQ(LookUp(uuid).total_size, 9u);
+  {
+    Upload upload = Take(uuid);
+    EXPECT_THAT(upload->unfinished_attachments(), ElementsAre("big.bin"));
+    ASSERT_EQ(upload->attachments().size(), 1u);
+    EXPECT_EQ(ReadAll(upload->attachments().at("log.txt")), "lines");
+  }
+  EXPECT_EQ(database_->DeleteReport(uuid), kNoError);
+  ExpectNoFiles();
+
+  // A report whose copies were all finished leaves no directory for unfinished ones.
+  AddReport();
+  EXPECT_EQ(ListDirectory(attachments_).size(), 1u);
 }
 
 TEST_F(DatabaseTest, ARecordOutlastsItsMissingDump) {
@@ -315,6 +355,41 @@ TEST_F(DatabaseTest, ACompletedReportsDumpIsReadOnly) {
   test::WriteWholeFile(index_, "");
   EXPECT_EQ(database_->CleanDatabase(0), 2);
   ExpectNoFiles();
+}
+
+TEST_F(DatabaseTest, TidyingMarksCompletedDumpsAndRemovesWhatLostItsDump) {
+  const UUID pending = AddReport();
+  const UUID skipped = AddReport();
+  const UUID uploaded = AddReport();
+  const UUID lost = AddReport();
+  ASSERT_EQ(database_->MarkUploadSkipped(skipped), kNoError);
+  ASSERT_EQ(database_->RecordUploadAttempt(Take(uploaded).get(), true, "id"), kNoError);
+  // As earlier versions left them.
+  for (const UUID& uuid : {skipped, uploaded}) {
+    ASSERT_TRUE(SetFileAttributesW(Dump(uuid).c_str(), FILE_ATTRIBUTE_NORMAL));
+  }
+  ASSERT_TRUE(LoggingRemoveFile(Dump(lost)));
+  const base::FilePath orphan = attachments_.Join(UUID{.data_1 = 1}.ToWString() + L".unfinished");
+  ASSERT_TRUE(CreateDirectoryIfNecessary(orphan));
+  test::WriteWholeFile(orphan.Join(L"log.txt"), "li");
+
+  EXPECT_EQ(database_->Tidy(), kNoError);
+  EXPECT_FALSE(IsReadOnly(Dump(pending)));
+  EXPECT_TRUE(IsReadOnly(Dump(skipped)));
+  EXPECT_TRUE(IsReadOnly(Dump(uploaded)));
+  Report report;
+  EXPECT_EQ(database_->LookUpReport(lost, &report), kReportNotFound);
+  EXPECT_EQ(database_->CleanDatabase(0), 0);
+  EXPECT_EQ(ListDirectory(attachments_).size(), 3u);
+  EXPECT_THAT(log_.Take(), HasSubstr("] GetFileAttributes "));
+
+  // A damaged index tells nothing of the reports, and so nothing is marked or removed.
+  ASSERT_TRUE(SetFileAttributesW(Dump(skipped).c_str(), FILE_ATTRIBUTE_NORMAL));
+  test::WriteWholeFile(index_, "damaged");
+  EXPECT_EQ(database_->Tidy(), kNoError);
+  EXPECT_FALSE(IsReadOnly(Dump(skipped)));
+  EXPECT_EQ(ListDirectory(reports_).size(), 3u);
+  EXPECT_THAT(log_.Take(), HasSubstr("] failed to read header"));
 }
 
 TEST_F(DatabaseTest, OnlyUnclaimedDumpsOfOurNamesAreUnlisted) {

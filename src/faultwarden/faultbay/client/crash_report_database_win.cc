@@ -22,6 +22,9 @@ namespace {
 using enum OperationStatus;
 using Entry = Metadata::Entry;
 
+// Of the directory that holds the copies of a report's attachments until they are whole.
+constexpr wchar_t kUnfinishedSuffix[] = L".unfinished";
+
 OperationStatus CheckDump(const Entry& entry) {
   const DWORD attributes = GetFileAttributesW(entry.report.file_path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return kReportNotFound;
@@ -102,7 +105,8 @@ class CrashReportDatabaseWin final : public CrashReportDatabase {
     const base::FilePath path = DumpPath(uuid);
     ScopedFileHANDLE file(LoggingOpenFileForReadAndWrite(path, FileWriteMode::kCreateOrFail));
     if (!file.is_valid()) return kFileSystemError;
-    report->reset(new NewReport(uuid, path, AttachmentsPath(uuid), FileWriter(std::move(file))));
+    report->reset(new NewReport(*this, uuid, path, AttachmentsPath(uuid), UnfinishedPath(uuid),
+                                FileWriter(std::move(file))));
     return kNoError;
   }
 
@@ -146,6 +150,7 @@ class CrashReportDatabaseWin final : public CrashReportDatabase {
       if (!taken->reader_.Open(entry.report.file_path)) return kFileSystemError;
       taken->report_ = Describe(entry);
       taken->attachments_ = OpenAttachments(AttachmentsPath(uuid));
+      taken->unfinished_attachments_ = ListAttachments(UnfinishedPath(uuid));
       entry.state = ReportState::kUploading;
       return Commit(metadata);
     });
@@ -194,12 +199,55 @@ class CrashReportDatabaseWin final : public CrashReportDatabase {
     std::optional<Metadata> metadata = OpenMetadata();
     if (!metadata) return 0;
     int32_t removed = CleanUnlistedDumps(*metadata, age_seconds);
-    const size_t dropped = std::erase_if(metadata->entries(), [](const Entry& entry) {
-      return !IsRegularFile(entry.report.file_path);
-    });
-    if (dropped > 0 && metadata->Commit()) removed += dropped;
+    removed += RemoveRecordsWithoutDump(*metadata).value_or(0);
     CleanOrphanedAttachments(*metadata);
     return removed;
+  }
+
+  base::FilePath DatabasePath() override { return path_; }
+
+  OperationStatus RecordUploadAttempt(UploadReport* upload, bool successful,
+                                      const std::string& crash_server_id) override {
+    upload->database_ = nullptr;
+    // Before the record is looked up: a damaged index may have lost it meanwhile.
+    if (successful) SetCompletedMark(upload->report().file_path, true);
+    return WithEntry(upload->report().uuid, [&](Metadata& metadata, Entry& entry) {
+      if (entry.state != ReportState::kUploading) return kReportNotFound;
+      if (const OperationStatus status = CheckDump(entry); status != kNoError) return status;
+      Report& report = entry.report;
+      report.uploaded = successful;
+      report.crash_server_id = crash_server_id;
+      report.last_upload_attempt_time = std::time(nullptr);
+      if (report.upload_attempts < std::numeric_limits<int32_t>::max()) ++report.upload_attempts;
+      if (successful) report.upload_requested = false;
+      entry.state = successful ? ReportState::kCompleted : ReportState::kPending;
+      const bool written = metadata.Commit() &&
+                           GetSettings()->SetLastUploadAttemptTime(report.last_upload_attempt_time);
+      return written ? kNoError : kDatabaseError;
+    });
+  }
+
+  OperationStatus ReleaseAbandonedUploads() override {
+    std::optional<Metadata> metadata = OpenMetadata();
+    if (!metadata) return kDatabaseError;
+    bool changed = false;
+    for (auto& [report, state] : metadata->entries()) {
+      if (state != ReportState::kUploading || IsOpenElsewhere(report.file_path)) continue;
+      state = ReportState::kPending;
+      changed = true;
+    }
+    return changed ? Commit(*metadata) : kNoError;
+  }
+
+  OperationStatus Tidy() override {
+    std::optional<Metadata> metadata = OpenMetadata();
+    if (!metadata) return kDatabaseError;
+    const OperationStatus status = RemoveRecordsWithoutDump(*metadata) ? kNoError : kDatabaseError;
+    for (const Entry& entry : metadata->entries()) {
+      if (entry.state == ReportState::kCompleted) SetCompletedMark(entry.report.file_path, true);
+    }
+    CleanOrphanedAttachments(*metadata);
+    return status;
   }
 
   OperationStatus FindUnlistedDumps(std::vector<UUID>* ids) override {
@@ -238,41 +286,6 @@ class CrashReportDatabaseWin final : public CrashReportDatabase {
     return filed ? Commit(*metadata) : kNoError;
   }
 
-  base::FilePath DatabasePath() override { return path_; }
-
-  OperationStatus RecordUploadAttempt(UploadReport* upload, bool successful,
-                                      const std::string& crash_server_id) override {
-    upload->database_ = nullptr;
-    // Before the record is looked up: a damaged index may have lost it meanwhile.
-    if (successful) SetCompletedMark(upload->report().file_path, true);
-    return WithEntry(upload->report().uuid, [&](Metadata& metadata, Entry& entry) {
-      if (entry.state != ReportState::kUploading) return kReportNotFound;
-      if (const OperationStatus status = CheckDump(entry); status != kNoError) return status;
-      Report& report = entry.report;
-      report.uploaded = successful;
-      report.crash_server_id = crash_server_id;
-      report.last_upload_attempt_time = std::time(nullptr);
-      if (report.upload_attempts < std::numeric_limits<int32_t>::max()) ++report.upload_attempts;
-      if (successful) report.upload_requested = false;
-      entry.state = successful ? ReportState::kCompleted : ReportState::kPending;
-      const bool written = metadata.Commit() &&
-                           GetSettings()->SetLastUploadAttemptTime(report.last_upload_attempt_time);
-      return written ? kNoError : kDatabaseError;
-    });
-  }
-
-  OperationStatus ReleaseAbandonedUploads() override {
-    std::optional<Metadata> metadata = OpenMetadata();
-    if (!metadata) return kDatabaseError;
-    bool changed = false;
-    for (auto& [report, state] : metadata->entries()) {
-      if (state != ReportState::kUploading || IsOpenElsewhere(report.file_path)) continue;
-      state = ReportState::kPending;
-      changed = true;
-    }
-    return changed ? Commit(*metadata) : kNoError;
-  }
-
  private:
   base::FilePath ReportsRoot() const { return path_.Join(L"reports"); }
   base::FilePath AttachmentsRoot() const { return path_.Join(L"attachments"); }
@@ -281,6 +294,9 @@ class CrashReportDatabaseWin final : public CrashReportDatabase {
   }
   base::FilePath AttachmentsPath(const UUID& uuid) const {
     return AttachmentsRoot().Join(uuid.ToWString());
+  }
+  base::FilePath UnfinishedPath(const UUID& uuid) const {
+    return AttachmentsRoot().Join(uuid.ToWString() + kUnfinishedSuffix);
   }
 
   std::optional<Metadata> OpenMetadata() const {
@@ -335,7 +351,27 @@ class CrashReportDatabaseWin final : public CrashReportDatabase {
       return false;
     }
     RemoveAttachments(AttachmentsPath(uuid));
+    RemoveAttachments(UnfinishedPath(uuid));
     return true;
+  }
+
+  void RemoveUnfinishedReport(NewReport& report) override {
+    // Under the lock a dump is listed, held open or gone, so that no one takes it for a report
+    // whose record was lost. Without the index, the files go all the same.
+    const std::optional<Metadata> metadata = OpenMetadata();
+    report.CloseFiles();
+    LoggingRemoveFile(report.file_path());
+    RemoveAttachments(AttachmentsPath(report.uuid()));
+    RemoveAttachments(UnfinishedPath(report.uuid()));
+  }
+
+  // Returns how many went, or null if the index could not be written.
+  static std::optional<size_t> RemoveRecordsWithoutDump(Metadata& metadata) {
+    const size_t removed = std::erase_if(metadata.entries(), [](const Entry& entry) {
+      return !IsRegularFile(entry.report.file_path);
+    });
+    if (removed > 0 && !metadata.Commit()) return std::nullopt;
+    return removed;
   }
 
   int32_t CleanUnlistedDumps(Metadata& metadata, int64_t age_seconds) const {
@@ -360,7 +396,9 @@ class CrashReportDatabaseWin final : public CrashReportDatabase {
   void CleanOrphanedAttachments(Metadata& metadata) const {
     for (const base::FilePath& path : ListDirectory(AttachmentsRoot())) {
       if (!IsDirectory(path, /*allow_link=*/false)) continue;
-      const std::optional<UUID> uuid = ParseUuid(path.FinalComponent());
+      const base::FilePath name = path.FinalComponent();
+      const std::optional<UUID> uuid =
+          ParseUuid(name.ExtensionWithDot() == kUnfinishedSuffix ? name.WithoutExtension() : name);
       if (!uuid) {
         LOG_ERROR() << "unexpected attachment dir name " << path;
       } else if (metadata.Find(*uuid) == nullptr && !PathExists(DumpPath(*uuid))) {

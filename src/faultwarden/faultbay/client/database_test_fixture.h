@@ -24,7 +24,8 @@ class DatabaseTestFixture : public testing::Test {
     std::unique_ptr<CrashReportDatabase::NewReport> report;
     CHECK(database_->PrepareNewReport(&report) == kNoError);
     CHECK(report->writer()->Write("dump", 4) &&
-          report->AddAttachment("log.txt")->Write("lines", 5));
+          report->AddAttachment("log.txt")->Write("lines", 5) &&
+          report->FinishAttachment("log.txt"));
     return report;
   }
 

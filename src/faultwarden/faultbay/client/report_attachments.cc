@@ -30,6 +30,16 @@ std::map<std::string, FileReader> OpenAttachments(const base::FilePath& director
   return readers;
 }
 
+std::vector<std::string> ListAttachments(const base::FilePath& directory) {
+  std::vector<std::string> names;
+  if (!IsPresent(directory)) return names;
+  for (const base::FilePath& path : ListDirectory(directory)) {
+    if (IsRegularFile(path))
+      names.push_back(base::ConvertWideToUtf8(path.FinalComponent().value()));
+  }
+  return names;
+}
+
 void RemoveAttachments(const base::FilePath& directory) {
   if (!IsPresent(directory)) return;
   for (const base::FilePath& path : ListDirectory(directory)) LoggingRemoveFile(path);

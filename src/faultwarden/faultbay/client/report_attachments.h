@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "faultbay/util/file/file_reader.h"
 #include "mini_vitreon/base/file_path.h"
@@ -16,6 +17,9 @@ uint64_t AttachmentsSize(const base::FilePath& directory);
 
 // The files that can be opened, by their names in UTF-8.
 std::map<std::string, FileReader> OpenAttachments(const base::FilePath& directory);
+
+// The names of the files, in UTF-8.
+std::vector<std::string> ListAttachments(const base::FilePath& directory);
 
 // Removes the directory with its files.
 void RemoveAttachments(const base::FilePath& directory);
