@@ -62,7 +62,7 @@ extern "C" {
  * 0xFFFF7001 and no report.
  *
  * The environment variable FAULTWARDEN_UPLOAD_HOST ("host" or "host:port") overrides the upload
- * host that the library was built with. If it is no host, reports stay on disk.
+ * host that the library was built with, unless it is empty. If it is no host, reports stay on disk.
  */
 FAULTWARDEN_API bool register_crash_handler(const wchar_t* product, const wchar_t* version,
                                             const wchar_t* product_id, const wchar_t* handler_path,
