@@ -59,7 +59,7 @@ extern "C" {
  * handler gets the crashes, those during the later registration included, and the other functions
  * act on its annotations and memory ranges. The first registration takes effect at once. If the
  * handler could not be run, or has ended since, a crash ends the process at once with code
- * 0xFFFF7001 and no report.
+ * 0xFFFF7001 and no report. No registration drops the texts "panic_message" and "exception_info".
  *
  * The environment variable FAULTWARDEN_UPLOAD_HOST ("host" or "host:port") overrides the upload
  * host that the library was built with, unless it is empty. If it is no host, reports stay on disk.
@@ -77,9 +77,12 @@ FAULTWARDEN_API bool register_crash_handler_with_version(const char* product, co
 
 /* Registers with the handler that another process started, whose get_ipc_pipe_name gave
  * `pipe_name`. Waits for as long as that handler is busy. Reports go to that handler's folder;
- * `product` names the one that get_client_id and dump_status read. Once that handler has ended, a
- * crash ends the process at once with code 0xFFFF7001 and no report. A failed attach leaves an
- * earlier registration in effect, as register_crash_handler tells. */
+ * `product` names the one that get_client_id and dump_status read. get_annotations gives "ver" and
+ * "prod" as for register_crash_handler_with_version, but reports carry the annotations that the
+ * handler was started with, "ver" and "prod" included, overridden only by those that this process
+ * sets. Once that handler has ended, a crash ends the process at once with code 0xFFFF7001 and no
+ * report. A failed attach leaves an earlier registration in effect, as register_crash_handler
+ * tells. */
 FAULTWARDEN_API bool attach_existing_crash_handler_with_version(const char* pipe_name,
                                                                 const char* product,
                                                                 const char* version);
@@ -126,8 +129,10 @@ FAULTWARDEN_API void get_ipc_pipe_name(char* buffer, uint32_t size);
 /* get_ipc_pipe_name for a buffer of 261 bytes. */
 FAULTWARDEN_API void get_ipc_pipename(char* buffer);
 
-/* Counts the product's reports, leaving out any that is being uploaded. Each pointer may be null.
- * Writes nothing and returns false if the reports cannot be read. */
+/* Counts the product's reports that the index lists and whose dump is on disk, leaving out any that
+ * is being uploaded. Each pointer may be null. A damaged index counts as empty, so the result is
+ * true and the counts are 0. Writes nothing and returns false if the database is missing or its
+ * index cannot be opened. */
 FAULTWARDEN_API bool dump_status(int32_t* pending, int32_t* uploaded, int32_t* skipped);
 
 /* Reports the calling thread as if it had crashed, and returns once the dump is written, or, with
