@@ -23,9 +23,12 @@
  *   recorded as they are, without any check.
  *
  * Limits
- *   A batch takes at most 30 records of one event code. The rest are dropped, and their number is
- *   reported in the next batch. A counter, histogram or summary is one record however often it was
- *   incremented, so use these for anything frequent.
+ *   A batch takes at most 30 records of one event code, of all kinds together: first its instant
+ *   events, then its duration events, counters, histograms and summaries. The rest are dropped, and
+ *   their number is reported in the next batch. A counter, histogram or summary is one record for
+ *   each descriptor or details however often it was incremented, so use these for anything
+ *   frequent. But a code with 30 instant events in a batch loses its counters, histograms and
+ *   summaries there, and one histogram with 30 package names fills the code's places alone.
  *
  * Failures
  *   Bad input never ends the process and changes nothing already recorded. Most failures are logged
