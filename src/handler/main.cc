@@ -78,11 +78,10 @@ int Run(const std::vector<std::wstring>& arguments) {
 // it. Ending the process at once leaves nothing half done: with the lock of standard error held, no
 // line is half written either.
 [[noreturn]] void EndProcess(int code) {
-  std::fflush(stdout);
   _lock_file(stderr);
   std::fflush(stderr);
   TerminateProcess(GetCurrentProcess(), code);
-  // Not reached: a process that ends itself ends the calling thread last.
+  // Reached only if TerminateProcess failed: then the runtime's exit is the one way left.
   ExitProcess(code);
 }
 
