@@ -172,7 +172,8 @@ class CrashReportDatabase {
   // Removes the records whose dump is gone, and the attachments of ids that have neither a record
   // nor a dump, as CleanDatabase does, but no dump. Makes the dump of each completed report
   // read-only where it is not, as earlier versions left them and as a process that died between
-  // the two leaves one, so that a later damage to the index does not have it sent again.
+  // completing a report and marking it leaves one, so that a later damage to the index does not
+  // have it sent again.
   virtual OperationStatus Tidy() = 0;
 
   // Whether a dump was written whole. It runs while the index is locked, so it should read little
@@ -182,9 +183,9 @@ class CrashReportDatabase {
   // Appends the ids of the dumps named `<id>.dmp` that the index does not list (every dump, if the
   // index is damaged and so reads as empty), that no process holds open, and that are not
   // read-only. Such a dump is one whose record the index has lost, one that a writer left
-  // unfinished when it died, or one that a writer has just closed and is about to list: writers of
-  // earlier versions close a dump before they wait for the index to list it, or to remove it.
-  // Changes nothing.
+  // unfinished when it died, or one that a writer of an earlier version has just closed and is
+  // about to list or remove: such writers close a dump before they wait for the index. Changes
+  // nothing.
   virtual OperationStatus FindUnlistedDumps(std::vector<UUID>* ids) = 0;
 
   // Settles each of `ids`, all under one lock of the index. A dump that is still unlisted, present,
