@@ -28,7 +28,8 @@ double DeadlineSeconds(uint64_t request_size) {
   return kTimeoutSeconds + static_cast<double>(request_size) / kFloorBytesPerSecond;
 }
 
-// The index holds every id and is rewritten whole, so it must not fill up with web pages.
+// The index holds every id and is rewritten whole, so it must not fill up with web pages. No more
+// of an answer is read either, so that a long one costs neither memory nor time.
 constexpr size_t kMaxServerIdSize = 256;
 
 std::string ServerIdFrom(std::string_view answer) {
@@ -181,7 +182,8 @@ std::optional<std::string> Uploader::Post(CrashReportDatabase::UploadReport& upl
                                                 .headers = form->Headers(),
                                                 .body = std::move(form),
                                                 .timeout = kTimeoutSeconds,
-                                                .deadline = deadline});
+                                                .deadline = deadline,
+                                                .max_response_size = kMaxServerIdSize});
   std::string answer;
   if (!transport->ExecuteSynchronously(&answer)) return std::nullopt;
   return ServerIdFrom(answer);

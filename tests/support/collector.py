@@ -5,6 +5,7 @@ import dataclasses
 import email.message
 import functools
 import http.server
+import itertools
 import socket
 import struct
 import threading
@@ -13,6 +14,9 @@ import time
 from logs.proto.wireless.torvik.lumen.sablewick import sablewick_records_pb2
 from support import authority, wine
 from wireless.torvik.lumen.lumenlog.proto import clientanalytics_pb2
+
+# The length that an endless answer claims.
+ENDLESS_LENGTH = 4_000_000_000
 
 
 @dataclasses.dataclass
@@ -24,6 +28,8 @@ class Answer:
     wait_ms: int = 0
     # Replaces the usual body: a LogResponse, or a crash report's id.
     body: bytes | None = None
+    # Sends the body over and over, under a length of 4 GB, until the client hangs up.
+    endless: bool = False
     # Holds the answer back until this is set or the collector stops.
     stall: threading.Event | None = None
     # Closes the connection in the middle of the body.
@@ -42,6 +48,8 @@ class Request:
     headers: email.message.Message
     body: bytes
     answer: Answer
+    # How much of the answer's body went out to the client.
+    answer_bytes: int = 0
 
     @functools.cached_property
     def log_request(self):
@@ -178,9 +186,18 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(answer.status)
         for name, value in answer.headers.items():
             self.send_header(name, value)
-        self.send_header("Content-Length", str(len(body) + (100 if answer.cut_short else 0)))
+        length = ENDLESS_LENGTH if answer.endless else len(body) + (100 if answer.cut_short else 0)
+        self.send_header("Content-Length", str(length))
         self.end_headers()
-        self.wfile.write(body)
+        self._write_body(body, self.server.collector.requests[number - 1])
+
+    def _write_body(self, body, request):
+        pieces = itertools.repeat(body) if request.answer.endless else [body]
+        for number, piece in enumerate(pieces):
+            if number and self.server.collector._stopping.is_set():
+                return
+            self.wfile.write(piece)
+            request.answer_bytes += len(piece)
 
     def _usual_body(self, number, answer):
         if not self.path.startswith("/log"):

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +36,9 @@ struct HTTPRequest {
   // In seconds, for the whole exchange, which a server that answers slowly but never falls silent
   // for `timeout` could otherwise draw out without end. 0 and NaN set no limit.
   double deadline = 0;
+  // The most of the answer's body that is read. The rest is never read, and the answer counts as
+  // whole without it.
+  size_t max_response_size = std::numeric_limits<size_t>::max();
 };
 
 // Performs one request, on the calling thread and without retries.
@@ -46,8 +50,8 @@ class HTTPTransport {
   virtual ~HTTPTransport() = default;
 
   // True if the server answered with a status from 200 to 203 and, unless `response_body` is null,
-  // its whole answer was read. Logs why not. A header that holds CR, LF or NUL is never sent.
-  // Returns soon after the deadline, with the body read no further.
+  // its answer was read to its end or to `max_response_size`. Logs why not. A header that holds CR,
+  // LF or NUL is never sent. Returns soon after the deadline, with the body read no further.
   virtual bool ExecuteSynchronously(std::string* response_body) = 0;
 
  protected:

@@ -268,21 +268,24 @@ class Exchange {
                                         WINHTTP_NO_REQUEST_DATA, 0, total, 0));
   }
 
+  // The rest of an answer that is longer than the caller keeps is never read: closing the request
+  // drops it.
   bool ReadResponseBody(HINTERNET request, std::string* body) const {
+    size_t room = request_.max_response_size;
     char piece[kResponsePieceSize];
     DWORD size = 0;
     // Wine's WinHttpReadData waits for as much as it was asked for, which a trickle draws out.
-    while (!(stop_ && stop_()) &&
+    while (room > 0 && !(stop_ && stop_()) &&
            Succeeded("WinHttpQueryDataAvailable", WinHttpQueryDataAvailable(request, &size))) {
       if (size == 0) return true;
-      if (!Succeeded(
-              "WinHttpReadData",
-              WinHttpReadData(request, piece, std::min<DWORD>(size, sizeof(piece)), &size))) {
+      const auto wanted = static_cast<DWORD>(std::min<size_t>({size, sizeof(piece), room}));
+      if (!Succeeded("WinHttpReadData", WinHttpReadData(request, piece, wanted, &size))) {
         return false;
       }
+      room -= size;
       body->append(piece, size);
     }
-    return false;
+    return room == 0;
   }
 
   bool SendBody(HINTERNET request, bool chunked) {
@@ -352,7 +355,8 @@ class HTTPTransportWin final : public HTTPTransport {
             .headers = request_.headers,
             .body = std::move(request_.body),
             .timeout = request_.timeout,
-            .deadline = request_.deadline};
+            .deadline = request_.deadline,
+            .max_response_size = request_.max_response_size};
   }
 };
 

@@ -70,11 +70,14 @@ class HTTPTransportTest : public testing::Test {
   }
   ~HTTPTransportTest() override { closesocket(listener_); }
 
+  // How an answer goes on for as long as the transport listens.
+  enum class Tail { kNone, kTrickle, kFlood };
+
   // Takes one connection, answers `pause` after it has read `answer_after`, and then reads on until
-  // the transport hangs up. The result is all that was read. With `trickle` the answer goes on with
-  // a byte every 50 ms for as long as the transport listens.
+  // the transport hangs up. The result is all that was read. A trickle goes on with a byte every
+  // 50 ms, and a flood with as much as the transport takes.
   std::future<std::string> Serve(std::string answer_after, std::string response,
-                                 bool trickle = false,
+                                 Tail tail = Tail::kNone,
                                  std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
     listen(listener_, 1);
     return std::async(std::launch::async, [=, this] {
@@ -89,9 +92,11 @@ class HTTPTransportTest : public testing::Test {
       while (request.find(answer_after) == request.npos && read_more()) continue;
       std::this_thread::sleep_for(pause);
       send(peer, response.data(), response.size(), 0);
-      while (trickle && send(peer, "x", 1, 0) == 1) {
+      const std::string flood(1 << 16, 'x');
+      while (tail == Tail::kTrickle && send(peer, "x", 1, 0) == 1) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
+      while (tail == Tail::kFlood && send(peer, flood.data(), flood.size(), 0) > 0) continue;
       shutdown(peer, SD_SEND);
       while (read_more()) continue;
       closesocket(peer);
@@ -204,10 +209,36 @@ TEST_F(HTTPTransportTest, GivesUpOnASilentServerAfterTheTimeout) {
   EXPECT_THAT(log_.Take(), HasSubstr("] WinHttpReceiveResponse: "));
 }
 
+TEST_F(HTTPTransportTest, ReadsNoMoreOfTheAnswerThanItKeeps) {
+  const std::string endless = "HTTP/1.1 200 X\r\nContent-Length: 4000000000\r\n\r\n";
+  const struct {
+    std::string response;
+    Tail tail;
+    std::string kept;
+  } kCases[] = {
+      {Response(200, "abcd"), Tail::kNone, "abcd"},
+      {Response(200, "abcde"), Tail::kNone, "abcde"},
+      {Response(200, "abcdef"), Tail::kNone, "abcde"},
+      {endless, Tail::kFlood, "xxxxx"},
+  };
+  for (const auto& [response, tail, kept] : kCases) {
+    auto served = Serve("body", response, tail);
+    HTTPRequest request = Post({"body"}, {{"Content-Length", "4"}});
+    request.max_response_size = 5;
+    EXPECT_TRUE(ExecuteOrGiveUp(std::move(request))) << log_.Take();
+    EXPECT_EQ(answer_, kept);
+    // Ends only once the transport has hung up, with the rest of the answer unread.
+    if (served.wait_for(kPatience) != std::future_status::ready) {
+      GTEST_LOG_(FATAL) << "the transport did not hang up";
+    }
+  }
+}
+
 TEST_F(HTTPTransportTest, EndsTheExchangeAtItsDeadline) {
   const std::string dribble = "HTTP/1.1 200 X\r\nContent-Length: 1000000\r\n\r\n";
   for (const bool trickle : {false, true}) {
-    const auto served = Serve(trickle ? "body" : kNeverSent, trickle ? dribble : "", trickle);
+    const auto served = Serve(trickle ? "body" : kNeverSent, trickle ? dribble : "",
+                              trickle ? Tail::kTrickle : Tail::kNone);
     HTTPRequest request = Post({"body"}, {{"Content-Length", "4"}});
     // Long enough to leave the ending to the deadline, and short enough for the request to let go
     // of the silent server soon after.
@@ -222,7 +253,7 @@ TEST_F(HTTPTransportTest, EndsTheExchangeAtItsDeadline) {
 // The last bytes of a large body may still be on their way when the last write returns.
 TEST_F(HTTPTransportTest, WaitsForTheAnswerUntilTheDeadlineAndTakesWhateverItSays) {
   const auto served =
-      Serve("body", Response(200, kNeverSent), /*trickle=*/false, std::chrono::milliseconds(1500));
+      Serve("body", Response(200, kNeverSent), Tail::kNone, std::chrono::milliseconds(1500));
   HTTPRequest request = Post({"body"}, {{"Content-Length", "4"}});
   request.timeout = 0.5;
   request.deadline = 60;
