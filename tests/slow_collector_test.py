@@ -89,6 +89,8 @@ class SlowCollector(unittest.TestCase):
             ("silent", 0, 0, Answer(), None),
             # What the handler keeps of the id comes at once; the rest is never read.
             ("an answer without end", None, 0, Answer(body=b"x" * 65536, endless=True), "x{256}"),
+            # A good status delivers the report, with what of the id came by the deadline.
+            ("an id that trickles", None, 0, Answer(body=b"i" * 300, byte_gap_seconds=1), "i*"),
         ]
         # Each case takes more than a minute, so they run side by side.
         with concurrent.futures.ThreadPoolExecutor(len(cases)) as pool:

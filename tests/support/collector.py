@@ -30,6 +30,8 @@ class Answer:
     body: bytes | None = None
     # Sends the body over and over, under a length of 4 GB, until the client hangs up.
     endless: bool = False
+    # Sends the body a byte at a time, this many seconds apart.
+    byte_gap_seconds: float = 0
     # Holds the answer back until this is set or the collector stops.
     stall: threading.Event | None = None
     # Closes the connection in the middle of the body.
@@ -192,9 +194,15 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         self._write_body(body, self.server.collector.requests[number - 1])
 
     def _write_body(self, body, request):
-        pieces = itertools.repeat(body) if request.answer.endless else [body]
+        answer = request.answer
+        if answer.endless:
+            pieces = itertools.repeat(body)
+        elif answer.byte_gap_seconds:
+            pieces = (body[offset : offset + 1] for offset in range(len(body)))
+        else:
+            pieces = [body]
         for number, piece in enumerate(pieces):
-            if number and self.server.collector._stopping.is_set():
+            if number and self.server.collector._stopping.wait(answer.byte_gap_seconds):
                 return
             self.wfile.write(piece)
             request.answer_bytes += len(piece)

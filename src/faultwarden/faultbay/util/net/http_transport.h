@@ -50,8 +50,11 @@ class HTTPTransport {
   virtual ~HTTPTransport() = default;
 
   // True if the server answered with a status from 200 to 203 and, unless `response_body` is null,
-  // its answer was read to its end or to `max_response_size`. Logs why not. A header that holds CR,
-  // LF or NUL is never sent. Returns soon after the deadline, with the body read no further.
+  // its answer was read to its end or to `max_response_size`, or the deadline came first. After
+  // such a status `response_body` holds what was read of the answer, even on a failure, and
+  // otherwise it is untouched. Logs why it fails, and a good answer that the deadline cut short. A
+  // header that holds CR, LF or NUL is never sent. Returns soon after the deadline, with the body
+  // read no further.
   virtual bool ExecuteSynchronously(std::string* response_body) = 0;
 
  protected:

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -90,19 +89,21 @@ bool SetResponseTimeout(HINTERNET request, double seconds) {
       WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &ms, sizeof(ms)));
 }
 
-// What the caller of an exchange with a deadline and the thread that runs it share. The caller may
-// leave at the deadline, since no WinHTTP of ours ends a call that a trickling server draws out:
-// closing the request's handle from another thread does not, under Wine.
+// What the caller of an exchange and the thread that runs it share. With a deadline the caller may
+// leave at it, since no WinHTTP of ours ends a call that a trickling server draws out: closing the
+// request's handle from another thread does not, under Wine. Without one the caller runs it itself.
 struct SharedExchange {
   std::mutex mutex;
-  std::condition_variable ended;
+  std::condition_variable changed;
   // The caller's, which only the caller destroys.
   std::unique_ptr<HTTPRequestBody> body;  // Guarded by mutex.
   bool left = false;                      // Guarded by mutex.
-  bool finished = false;                  // Guarded by mutex.
-  bool completed = false;                 // Guarded by mutex.
-  // Set only if the status was good, as the caller's string would be.
+  bool good_status = false;               // Guarded by mutex.
+  // Set only if the status was good, as the caller's string would be, and filled as it arrives.
   std::optional<std::string> response;  // Guarded by mutex.
+  // Set before the exchange's handles close, which nobody needs to wait for.
+  bool ended = false;      // Guarded by mutex.
+  bool completed = false;  // Guarded by mutex.
 
   bool CallerLeft() {
     const std::lock_guard lock(mutex);
@@ -182,26 +183,31 @@ bool ReceiveGoodStatus(HINTERNET request) {
   return false;
 }
 
-// One request, run on the calling thread. Unless `stop` is null, the answer's body is read only
-// while it returns false.
+// One request, run on the calling thread, which keeps `shared` up to date.
 class Exchange {
  public:
-  Exchange(HTTPRequest request, std::function<bool()> stop)
-      : request_(std::move(request)), stop_(std::move(stop)) {}
+  Exchange(HTTPRequest request, SharedExchange& shared, bool wants_body)
+      : request_(std::move(request)), shared_(shared), wants_body_(wants_body) {}
 
-  // As HTTPTransport::ExecuteSynchronously. The answer's body is set once the status was good, and
-  // read only if `answer` is not null.
-  bool Run(std::optional<std::string>* answer) {
+  void Run() {
     Handles handles;
-    if (!HeadersAreSafe() || !OpenSession(&handles) || !OpenRequest(&handles)) return false;
-    const HINTERNET request = handles.request.get();
-    const std::optional<size_t> length = FixedLength();
-    return SendHeaders(request, length) && SendBody(request, /*chunked=*/!length) &&
-           ReceiveGoodStatus(request) &&
-           (answer == nullptr || ReadResponseBody(request, &answer->emplace()));
+    const bool completed = Perform(&handles);
+    const std::lock_guard lock(shared_.mutex);
+    shared_.ended = true;
+    shared_.completed = completed;
+    shared_.changed.notify_one();
   }
 
  private:
+  // As HTTPTransport::ExecuteSynchronously.
+  bool Perform(Handles* handles) {
+    if (!HeadersAreSafe() || !OpenSession(handles) || !OpenRequest(handles)) return false;
+    const HINTERNET request = handles->request.get();
+    const std::optional<size_t> length = FixedLength();
+    return SendHeaders(request, length) && SendBody(request, /*chunked=*/!length) &&
+           ReceiveGoodStatus(request) && ReadAnswer(request);
+  }
+
   // The line leaves the header out, as it may hold a secret.
   bool HeadersAreSafe() const {
     constexpr std::string_view kForbidden("\r\n\0", 3);
@@ -268,14 +274,21 @@ class Exchange {
                                         WINHTTP_NO_REQUEST_DATA, 0, total, 0));
   }
 
-  // The rest of an answer that is longer than the caller keeps is never read: closing the request
-  // drops it.
-  bool ReadResponseBody(HINTERNET request, std::string* body) const {
+  // Hands on the good status at once, and then each piece of the body as it comes, so that a
+  // caller who leaves at the deadline has all that came by then. The rest of an answer that is
+  // longer than the caller keeps is never read: closing the request drops it.
+  bool ReadAnswer(HINTERNET request) {
+    {
+      const std::lock_guard lock(shared_.mutex);
+      shared_.good_status = true;
+      if (!wants_body_) return true;
+      shared_.response.emplace();
+    }
     size_t room = request_.max_response_size;
     char piece[kResponsePieceSize];
     DWORD size = 0;
     // Wine's WinHttpReadData waits for as much as it was asked for, which a trickle draws out.
-    while (room > 0 && !(stop_ && stop_()) &&
+    while (room > 0 && !shared_.CallerLeft() &&
            Succeeded("WinHttpQueryDataAvailable", WinHttpQueryDataAvailable(request, &size))) {
       if (size == 0) return true;
       const auto wanted = static_cast<DWORD>(std::min<size_t>({size, sizeof(piece), room}));
@@ -283,7 +296,8 @@ class Exchange {
         return false;
       }
       room -= size;
-      body->append(piece, size);
+      const std::lock_guard lock(shared_.mutex);
+      if (!shared_.left) shared_.response->append(piece, size);
     }
     return room == 0;
   }
@@ -302,7 +316,8 @@ class Exchange {
   }
 
   HTTPRequest request_;
-  const std::function<bool()> stop_;
+  SharedExchange& shared_;
+  const bool wants_body_;
 };
 
 class HTTPTransportWin final : public HTTPTransport {
@@ -310,41 +325,33 @@ class HTTPTransportWin final : public HTTPTransport {
   explicit HTTPTransportWin(HTTPRequest request) : HTTPTransport(std::move(request)) {}
 
   bool ExecuteSynchronously(std::string* response_body) override {
-    const int deadline_ms = Milliseconds(request_.deadline);
-    if (deadline_ms <= 0) {
-      std::optional<std::string> answer;
-      const bool completed =
-          Exchange(TakeRequest(), nullptr).Run(response_body ? &answer : nullptr);
-      if (answer) *response_body = std::move(*answer);
-      return completed;
-    }
-
     const auto shared = std::make_shared<SharedExchange>();
     shared->body = std::move(request_.body);
     request_.body = std::make_unique<SharedBody>(shared);
-    std::thread([shared, request = TakeRequest(), wants_body = response_body != nullptr]() mutable {
-      std::optional<std::string> response;
-      const bool completed = Exchange(std::move(request), [&] {
-                               return shared->CallerLeft();
-                             }).Run(wants_body ? &response : nullptr);
-      const std::lock_guard lock(shared->mutex);
-      shared->finished = true;
-      shared->completed = completed;
-      shared->response = std::move(response);
-      shared->ended.notify_one();
-    }).detach();
+    auto exchange = [shared, request = TakeRequest(),
+                     wants_body = response_body != nullptr]() mutable {
+      Exchange(std::move(request), *shared, wants_body).Run();
+    };
+    const int deadline_ms = Milliseconds(request_.deadline);
+    if (deadline_ms > 0) {
+      std::thread(std::move(exchange)).detach();
+    } else {
+      exchange();
+    }
 
     std::unique_lock lock(shared->mutex);
-    if (!shared->ended.wait_for(lock, std::chrono::milliseconds(deadline_ms),
-                                [&] { return shared->finished; })) {
-      // The body may read files that are gone once we have returned.
-      shared->left = true;
-      shared->body.reset();
-      LOG_ERROR() << "HTTP exchange cut short at its deadline of " << request_.deadline << " s";
-      return false;
-    }
+    const bool ended = shared->changed.wait_for(lock, std::chrono::milliseconds(deadline_ms),
+                                                [&] { return shared->ended; });
+    // The body may read files that are gone once we have returned.
+    shared->left = true;
+    shared->body.reset();
     if (response_body != nullptr && shared->response) *response_body = std::move(*shared->response);
-    return shared->completed;
+    if (ended) return shared->completed;
+    // A good status says that the server has taken the whole request.
+    ::logging::LogMessage(LOGGING_SITE,
+                          shared->good_status ? ::logging::kWarning : ::logging::kError)
+        << "HTTP exchange cut short at its deadline of " << request_.deadline << " s";
+    return shared->good_status;
   }
 
  private:

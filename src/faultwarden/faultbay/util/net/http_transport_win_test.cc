@@ -18,7 +18,10 @@ namespace faultbay {
 namespace {
 
 using testing::EndsWith;
+using testing::Eq;
 using testing::HasSubstr;
+using testing::Matcher;
+using testing::MatchesRegex;
 using testing::Not;
 using testing::StartsWith;
 
@@ -234,19 +237,22 @@ TEST_F(HTTPTransportTest, ReadsNoMoreOfTheAnswerThanItKeeps) {
   }
 }
 
-TEST_F(HTTPTransportTest, EndsTheExchangeAtItsDeadline) {
+TEST_F(HTTPTransportTest, EndsTheExchangeAtItsDeadlineAndKeepsAGoodAnswerSoFar) {
   const std::string dribble = "HTTP/1.1 200 X\r\nContent-Length: 1000000\r\n\r\n";
-  for (const bool trickle : {false, true}) {
-    const auto served = Serve(trickle ? "body" : kNeverSent, trickle ? dribble : "",
-                              trickle ? Tail::kTrickle : Tail::kNone);
+  for (const bool answered : {false, true}) {
+    answer_ = "untouched";
+    const auto served = Serve(answered ? "body" : kNeverSent, answered ? dribble : "",
+                              answered ? Tail::kTrickle : Tail::kNone);
     HTTPRequest request = Post({"body"}, {{"Content-Length", "4"}});
     // Long enough to leave the ending to the deadline, and short enough for the request to let go
     // of the silent server soon after.
     request.timeout = 5;
     request.deadline = 0.5;
-    EXPECT_FALSE(ExecuteOrGiveUp(std::move(request))) << trickle;
+    // A good status says that the server has the whole request.
+    EXPECT_EQ(ExecuteOrGiveUp(std::move(request)), answered);
+    EXPECT_THAT(answer_, answered ? Matcher<std::string>(MatchesRegex("x*")) : Eq("untouched"));
     EXPECT_THAT(log_.Take(), HasSubstr("] HTTP exchange cut short at its deadline of 0.5 s\n"))
-        << trickle;
+        << answered;
   }
 }
 
