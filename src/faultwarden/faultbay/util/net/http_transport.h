@@ -36,8 +36,7 @@ struct HTTPRequest {
   // In seconds, for the whole exchange, which a server that answers slowly but never falls silent
   // for `timeout` could otherwise draw out without end. 0 and NaN set no limit.
   double deadline = 0;
-  // The most of the answer's body that is read. The rest is never read, and the answer counts as
-  // whole without it.
+  // The most of the answer's body that is read. The rest is never read.
   size_t max_response_size = std::numeric_limits<size_t>::max();
 };
 
@@ -49,12 +48,12 @@ class HTTPTransport {
 
   virtual ~HTTPTransport() = default;
 
-  // True if the server answered with a status from 200 to 203 and, unless `response_body` is null,
-  // its answer was read to its end or to `max_response_size`, or the deadline came first. After
-  // such a status `response_body` holds what was read of the answer, even on a failure, and
-  // otherwise it is untouched. Logs why it fails, and a good answer that the deadline cut short. A
-  // header that holds CR, LF or NUL is never sent. Returns soon after the deadline, with the body
-  // read no further.
+  // True if the server answered with a status from 200 to 203 before the deadline. Then, unless it
+  // is null, `response_body` holds what was read of the answer: all of it, its first
+  // `max_response_size` bytes, or what came before a failure or the deadline. Otherwise it is left
+  // untouched. Logs every failure, and a good answer that the deadline cut short. A header that
+  // holds CR, LF or NUL is never sent. Returns soon after the deadline, with the body read no
+  // further.
   virtual bool ExecuteSynchronously(std::string* response_body) = 0;
 
  protected:

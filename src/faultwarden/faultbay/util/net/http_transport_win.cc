@@ -102,8 +102,7 @@ struct SharedExchange {
   // Set only if the status was good, as the caller's string would be, and filled as it arrives.
   std::optional<std::string> response;  // Guarded by mutex.
   // Set before the exchange's handles close, which nobody needs to wait for.
-  bool ended = false;      // Guarded by mutex.
-  bool completed = false;  // Guarded by mutex.
+  bool ended = false;  // Guarded by mutex.
 
   bool CallerLeft() {
     const std::lock_guard lock(mutex);
@@ -191,21 +190,21 @@ class Exchange {
 
   void Run() {
     Handles handles;
-    const bool completed = Perform(&handles);
+    Perform(&handles);
     const std::lock_guard lock(shared_.mutex);
     shared_.ended = true;
-    shared_.completed = completed;
     shared_.changed.notify_one();
   }
 
  private:
-  // As HTTPTransport::ExecuteSynchronously.
-  bool Perform(Handles* handles) {
-    if (!HeadersAreSafe() || !OpenSession(handles) || !OpenRequest(handles)) return false;
+  void Perform(Handles* handles) {
+    if (!HeadersAreSafe() || !OpenSession(handles) || !OpenRequest(handles)) return;
     const HINTERNET request = handles->request.get();
     const std::optional<size_t> length = FixedLength();
-    return SendHeaders(request, length) && SendBody(request, /*chunked=*/!length) &&
-           ReceiveGoodStatus(request) && ReadAnswer(request);
+    if (SendHeaders(request, length) && SendBody(request, /*chunked=*/!length) &&
+        ReceiveGoodStatus(request)) {
+      ReadAnswer(request);
+    }
   }
 
   // The line leaves the header out, as it may hold a secret.
@@ -275,13 +274,14 @@ class Exchange {
   }
 
   // Hands on the good status at once, and then each piece of the body as it comes, so that a
-  // caller who leaves at the deadline has all that came by then. The rest of an answer that is
-  // longer than the caller keeps is never read: closing the request drops it.
-  bool ReadAnswer(HINTERNET request) {
+  // caller who leaves at the deadline has all that came by then. A good status says that the server
+  // has taken the whole request, so however the body ends, what came of it is the answer. The rest
+  // of an answer that is longer than the caller keeps is never read: closing the request drops it.
+  void ReadAnswer(HINTERNET request) {
     {
       const std::lock_guard lock(shared_.mutex);
       shared_.good_status = true;
-      if (!wants_body_) return true;
+      if (!wants_body_) return;
       shared_.response.emplace();
     }
     size_t room = request_.max_response_size;
@@ -290,16 +290,13 @@ class Exchange {
     // Wine's WinHttpReadData waits for as much as it was asked for, which a trickle draws out.
     while (room > 0 && !shared_.CallerLeft() &&
            Succeeded("WinHttpQueryDataAvailable", WinHttpQueryDataAvailable(request, &size))) {
-      if (size == 0) return true;
+      if (size == 0) return;
       const auto wanted = static_cast<DWORD>(std::min<size_t>({size, sizeof(piece), room}));
-      if (!Succeeded("WinHttpReadData", WinHttpReadData(request, piece, wanted, &size))) {
-        return false;
-      }
+      if (!Succeeded("WinHttpReadData", WinHttpReadData(request, piece, wanted, &size))) return;
       room -= size;
       const std::lock_guard lock(shared_.mutex);
       if (!shared_.left) shared_.response->append(piece, size);
     }
-    return room == 0;
   }
 
   bool SendBody(HINTERNET request, bool chunked) {
@@ -346,11 +343,11 @@ class HTTPTransportWin final : public HTTPTransport {
     shared->left = true;
     shared->body.reset();
     if (response_body != nullptr && shared->response) *response_body = std::move(*shared->response);
-    if (ended) return shared->completed;
-    // A good status says that the server has taken the whole request.
-    ::logging::LogMessage(LOGGING_SITE,
-                          shared->good_status ? ::logging::kWarning : ::logging::kError)
-        << "HTTP exchange cut short at its deadline of " << request_.deadline << " s";
+    if (!ended) {
+      ::logging::LogMessage(LOGGING_SITE,
+                            shared->good_status ? ::logging::kWarning : ::logging::kError)
+          << "HTTP exchange cut short at its deadline of " << request_.deadline << " s";
+    }
     return shared->good_status;
   }
 

@@ -74,11 +74,12 @@ class HTTPTransportTest : public testing::Test {
   ~HTTPTransportTest() override { closesocket(listener_); }
 
   // How an answer goes on for as long as the transport listens.
-  enum class Tail { kNone, kTrickle, kFlood };
+  enum class Tail { kNone, kTrickle, kFlood, kSilence };
 
   // Takes one connection, answers `pause` after it has read `answer_after`, and then reads on until
   // the transport hangs up. The result is all that was read. A trickle goes on with a byte every
-  // 50 ms, and a flood with as much as the transport takes.
+  // 50 ms, a flood with as much as the transport takes, and a silence with nothing, not even the
+  // end.
   std::future<std::string> Serve(std::string answer_after, std::string response,
                                  Tail tail = Tail::kNone,
                                  std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
@@ -100,7 +101,7 @@ class HTTPTransportTest : public testing::Test {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
       while (tail == Tail::kFlood && send(peer, flood.data(), flood.size(), 0) > 0) continue;
-      shutdown(peer, SD_SEND);
+      if (tail != Tail::kSilence) shutdown(peer, SD_SEND);
       while (read_more()) continue;
       closesocket(peer);
       return request;
@@ -210,6 +211,16 @@ TEST_F(HTTPTransportTest, GivesUpOnASilentServerAfterTheTimeout) {
   request.timeout = 0.5;
   EXPECT_FALSE(ExecuteOrGiveUp(std::move(request)));
   EXPECT_THAT(log_.Take(), HasSubstr("] WinHttpReceiveResponse: "));
+}
+
+TEST_F(HTTPTransportTest, AGoodStatusSucceedsWithWhatCameOfAnAnswerThatFallsSilent) {
+  const auto served =
+      Serve("body", "HTTP/1.1 200 X\r\nContent-Length: 10\r\n\r\nid", Tail::kSilence);
+  HTTPRequest request = Post({"body"}, {{"Content-Length", "4"}});
+  request.timeout = 0.5;
+  EXPECT_TRUE(ExecuteOrGiveUp(std::move(request)));
+  EXPECT_EQ(answer_, "id");
+  EXPECT_THAT(log_.Take(), HasSubstr("] WinHttpQueryDataAvailable: "));
 }
 
 TEST_F(HTTPTransportTest, ReadsNoMoreOfTheAnswerThanItKeeps) {
