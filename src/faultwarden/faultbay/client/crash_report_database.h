@@ -35,7 +35,7 @@ enum class OperationStatus {
 //   metadata                      the index
 //   reports\<id>.dmp              the dumps
 //   attachments\<id>\             the files that go with a dump
-//   attachments\<id>.unfinished\  copies of such files that were never finished
+//   attachments\<id>.unfinished\  copies of such files until they are whole
 //
 // A finished report is pending. It is completed by an upload that succeeds or by being skipped, and
 // then its dump is made read-only, which tells it apart from a dump whose record the index has
