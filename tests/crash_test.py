@@ -470,6 +470,14 @@ class UnlistedDumps(CrashTestCase):
         self.finish(self.start(host=self.new_host("no/host")))
         self.cut_index()
 
+    def lose_a_report_that_could_not_be_filed(self):
+        """A whole dump stays when the index cannot be opened to list it."""
+        (local,) = wine.PREFIX.glob("drive_c/users/*/AppData/Local")
+        index = local / "Quarrow" / self.product / "faultwarden" / "Faultbay" / "metadata"
+        index.mkdir(parents=True)
+        self.file(1)
+        index.rmdir()
+
     def lose_a_report_while_it_copies_an_attachment(self):
         """Ends a handler in the middle of copying a large attachment, once the dump is whole."""
         content = bytes(range(256)) * (1 << 20)
@@ -520,6 +528,7 @@ class UnlistedDumps(CrashTestCase):
             (self.lose_an_open_dump, [], [0], 1, {}),
             (self.lose_an_uploaded_report, [], [], 1, {}),
             (self.lose_reports_completed_without_a_mark, [], [], 2, {}),
+            (self.lose_a_report_that_could_not_be_filed, [0], [], 1, {}),
             (self.lose_a_report_while_it_copies_an_attachment, [0], [], 1, cut),
         ]
         for lose, first, later, kept, fields in cases:
@@ -584,6 +593,35 @@ class FullDisk(CrashTestCase):
         for request in self.collector.requests:
             self.assertEqual((request.form["prod"], request.form["ver"]), (b"Sablewick", b"1.0"))
         self.assertEqual(len(self.collector.requests), 2)
+
+    def test_a_report_whose_attachment_does_not_fit_is_sent_naming_it(self):
+        host = self.start(
+            self.attachment("small.log", b"lines"),
+            # Twice the size of the file system.
+            self.attachment("big.bin", bytes(range(256)) * (4 << 10)),
+            self.attachment("after.log", b"not tried"),
+        )
+        self.crash(host)
+        self.finish(host)
+        self.assertNotIn("could not file a report", host.stderr)
+        (report,) = self.database.reports()
+        self.assertEqual((report.state, report.uploaded), (COMPLETED, True))
+        # The cut copy was emptied before the index was written, and the one after it not tried.
+        unfinished = self.database.path / "attachments" / f"{report.id}.unfinished"
+        sizes = {file.name: file.stat().st_size for file in unfinished.iterdir()}
+        self.assertEqual(sizes, {"after.log": 0, "big.bin": 0})
+
+        (request,) = self.collector.requests
+        self.assertEqual(
+            list(request.form.items()),
+            [
+                ("prod", b"Id"),
+                ("unfinished_attachments", b"after.log\nbig.bin"),
+                ("ver", b"1.0"),
+                ("upload_file_minidump", self.database.dump_file(report).read_bytes()),
+                ("small.log", b"lines"),
+            ],
+        )
 
 
 class KilledHandler(CrashTestCase):

@@ -65,32 +65,40 @@ std::optional<UUID> ReportWriter::Write(HANDLE process,
     LOG_ERROR() << "could not file a report: its dump was not written whole";
     return std::nullopt;
   }
-  if (!CopyAttachments(*report)) {
-    LOG_ERROR() << "could not file a report: an attachment was not copied whole";
-    return std::nullopt;
-  }
+  CopyAttachments(*report);
+  const base::FilePath dump = report->file_path();
   UUID uuid;
   status = database_.FinishWritingReport(std::move(report), &uuid);
   if (status != OperationStatus::kNoError) {
-    LOG_ERROR() << "could not file a report: " << static_cast<int>(status);
+    LOG_ERROR() << "could not file a report: " << static_cast<int>(status) << ". Its dump " << dump
+                << " is whole and stays for a later handler to file";
     return std::nullopt;
   }
   return uuid;
 }
 
-bool ReportWriter::CopyAttachments(CrashReportDatabase::NewReport& report) const {
+void ReportWriter::CopyAttachments(CrashReportDatabase::NewReport& report) const {
   std::vector<std::wstring> names;
+  bool copying = true;
   for (const base::FilePath& path : attachments_) {
     FileReader original;
     if (!original.Open(path)) continue;
     const std::string name =
         base::ConvertWideToUtf8(TakeUniqueName(path.FinalComponent().value(), names));
-    FileWriter* copy = report.AddAttachment(name);
-    if (copy == nullptr || !CopyContent(original, *copy)) return false;
-    // One that stays unfinished is named in the report in place of its content.
-    report.FinishAttachment(name);
+    if (copying) {
+      FileWriter* copy = report.AddAttachment(name);
+      if (copy != nullptr && CopyContent(original, *copy)) {
+        // One that stays unfinished is named in the report in place of its content.
+        report.FinishAttachment(name);
+        continue;
+      }
+      // As on a full disk. The report is filed all the same, without this copy and those after it.
+      LOG_ERROR() << "attachment " << name
+                  << " was not copied whole: the report names it and those after it unfinished";
+      copying = false;
+    }
+    report.GiveUpAttachment(name);
   }
-  return true;
 }
 
 }  // namespace faultbay::handler

@@ -15,17 +15,19 @@ namespace faultbay::handler {
 class ReportWriter {
  public:
   // Every report gets `annotations`, except where its client has a value of its own, and a copy of
-  // each attachment that can be read at the time. `database` must outlive the writer.
+  // each attachment that can be read at the time, as far as the copies succeed. `database` must
+  // outlive the writer.
   ReportWriter(CrashReportDatabase& database, Annotations annotations,
                std::vector<base::FilePath> attachments);
 
-  // Files a report only once all of it is written, and returns its id. A failure, such as a full
-  // disk, is logged and leaves nothing in the database.
+  // Files a report once its dump is written whole, and returns its id. Where the copy of an
+  // attachment fails, as on a full disk, the report names that attachment and those after it in
+  // place of their content. Failures are logged. A dump that is not written whole leaves nothing in
+  // the database, and one that cannot be filed stays for a later handler to file again.
   std::optional<UUID> Write(HANDLE process, const std::optional<ClientException>& exception) const;
 
  private:
-  // False if a copy could not be written.
-  bool CopyAttachments(CrashReportDatabase::NewReport& report) const;
+  void CopyAttachments(CrashReportDatabase::NewReport& report) const;
 
   CrashReportDatabase& database_;
   const Annotations annotations_;

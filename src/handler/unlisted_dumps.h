@@ -9,13 +9,13 @@
 namespace faultbay::handler {
 
 // The dumps that no record lists, as a handler finds them at its start: such as one whose record a
-// damaged index has lost, or one that a handler left unfinished when it died. A writer of an
-// earlier version may also have just closed one that it is about to list or remove, since such a
-// writer closes a dump before it waits for the index. Every operation on a database holds the
-// index's lock only to read, change and write the index, never across an upload or a copy, so such
-// a writer gets the lock within milliseconds, or a few seconds on a machine that is badly
-// overloaded. The dumps are therefore settled only kWritersGrace after they were found. Used on one
-// thread at a time.
+// damaged index has lost, one that a handler left unfinished when it died, or one that a writer
+// could not list. A writer of an earlier version may also have just closed one that it is about to
+// list or remove, since such a writer closes a dump before it waits for the index. Every operation
+// on a database holds the index's lock only to read, change and write the index, never across an
+// upload or a copy, so such a writer gets the lock within milliseconds, or a few seconds on a
+// machine that is badly overloaded. The dumps are therefore settled only kWritersGrace after they
+// were found. Used on one thread at a time.
 class UnlistedDumps {
  public:
   using Clock = std::chrono::steady_clock;

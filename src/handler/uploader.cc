@@ -16,7 +16,8 @@ namespace faultbay::handler {
 namespace {
 
 constexpr char kDumpField[] = "upload_file_minidump";
-// Names the attachments whose copies a handler that died never finished, one a line.
+// Names, one a line, the attachments that were never copied whole: those whose copies failed or
+// were not tried after a failed one, and those that a handler that died was copying.
 constexpr char kUnfinishedField[] = "unfinished_attachments";
 constexpr double kTimeoutSeconds = 60;
 // An upload that keeps up this rate is never cut short, however large its report. Below it, the

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "faultbay/client/report_attachments.h"
+#include "faultbay/util/file/file_io.h"
 #include "faultbay/util/file/filesystem.h"
 #include "faultbay/util/file/path_checks.h"
 #include "mini_vitreon/base/logging.h"
@@ -59,6 +60,12 @@ bool CrashReportDatabase::NewReport::FinishAttachment(const std::string& name) {
     return false;
   }
   return true;
+}
+
+bool CrashReportDatabase::NewReport::GiveUpAttachment(const std::string& name) {
+  const auto attachment = attachments_.find(name);
+  if (attachment == attachments_.end()) return AddAttachment(name) != nullptr;
+  return LoggingTruncateFile(attachment->second.handle());
 }
 
 void CrashReportDatabase::NewReport::CloseFiles() {

@@ -56,9 +56,9 @@ class CrashReportDatabase {
     uint64_t total_size = 0;
   };
 
-  // A report that is being written. Unless it is finished, its files are removed under the index's
-  // lock, so that no other handler takes its dump for one that the index has lost. It must not
-  // outlive its database.
+  // A report that is being written. Unless it is handed to FinishWritingReport, its files are
+  // removed, under the index's lock where the index can be opened, so that no other handler takes
+  // its dump for one that the index has lost. It must not outlive its database.
   class NewReport {
    public:
     ~NewReport();
@@ -75,6 +75,10 @@ class CrashReportDatabase {
     // Closes the copy of `name`, which is now whole, and moves it among the finished ones. Logs and
     // returns false if it could not be moved, and then it stays unfinished.
     bool FinishAttachment(const std::string& name);
+    // Leaves the copy of `name` unfinished for good, so that the report names it in place of its
+    // content: empties the copy, which gives its room back, or creates an empty one if there is
+    // none. Logs and returns false if it could do neither.
+    bool GiveUpAttachment(const std::string& name);
 
    private:
     friend class CrashReportDatabaseWin;
@@ -129,6 +133,9 @@ class CrashReportDatabase {
   virtual Settings* GetSettings() = 0;
 
   virtual OperationStatus PrepareNewReport(std::unique_ptr<NewReport>* report) = 0;
+  // Lists `report`, whose dump must be whole, as pending. If the index cannot be opened or written,
+  // the files stay unlisted, closed and writable, for a search for unlisted dumps to file them
+  // again (see FindUnlistedDumps), and the result is kDatabaseError.
   virtual OperationStatus FinishWritingReport(std::unique_ptr<NewReport> report, UUID* uuid) = 0;
 
   virtual OperationStatus LookUpReport(const UUID& uuid, Report* report) = 0;
@@ -183,9 +190,9 @@ class CrashReportDatabase {
   // Appends the ids of the dumps named `<id>.dmp` that the index does not list (every dump, if the
   // index is damaged and so reads as empty), that no process holds open, and that are not
   // read-only. Such a dump is one whose record the index has lost, one that a writer left
-  // unfinished when it died, or one that a writer of an earlier version has just closed and is
-  // about to list or remove: such writers close a dump before they wait for the index. Changes
-  // nothing.
+  // unfinished when it died, one that a writer could not list, or one that a writer of an earlier
+  // version has just closed and is about to list or remove: such writers close a dump before they
+  // wait for the index. Changes nothing.
   virtual OperationStatus FindUnlistedDumps(std::vector<UUID>* ids) = 0;
 
   // Settles each of `ids`, all under one lock of the index. A dump that is still unlisted, present,

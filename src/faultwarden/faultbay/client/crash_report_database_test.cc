@@ -149,9 +149,25 @@ TEST_F(DatabaseTest, AnUnfinishedReportLeavesNothingBehind) {
 
   // Without an index the files go all the same.
   ASSERT_TRUE(LoggingRemoveFile(index_) && CreateDirectoryIfNecessary(index_));
-  UUID uuid;
-  EXPECT_EQ(database_->FinishWritingReport(Prepare(), &uuid), kDatabaseError);
+  Prepare().reset();
   ExpectNoFiles();
+}
+
+TEST_F(DatabaseTest, AReportThatCannotBeListedStaysToBeFiledAgain) {
+  auto report = Prepare();
+  const UUID uuid = report->uuid();
+  ASSERT_TRUE(report->GiveUpAttachment("big.bin"));
+  ASSERT_TRUE(CreateDirectoryIfNecessary(index_));
+  UUID filed;
+  EXPECT_EQ(database_->FinishWritingReport(std::move(report), &filed), kDatabaseError);
+
+  ASSERT_TRUE(LoggingRemoveDirectory(index_));
+  EXPECT_THAT(Unlisted(), ElementsAre(uuid));
+  ASSERT_EQ(database_->SettleUnlistedDumps({uuid}, HoldsDump), kNoError);
+  EXPECT_THAT(Pending(), ElementsAre(uuid));
+  Upload upload = Take(uuid);
+  EXPECT_THAT(upload->unfinished_attachments(), ElementsAre("big.bin"));
+  EXPECT_EQ(ReadAll(upload->attachments().at("log.txt")), "lines");
 }
 
 TEST_F(DatabaseTest, AnUnfinishedReportIsRemovedUnderTheIndexLock) {
@@ -187,6 +203,20 @@ TEST_F(DatabaseTest, AnAttachmentWhoseCopyWasNotFinishedIsNamedInPlaceOfIt) {
   // A report whose copies were all finished leaves no directory for unfinished ones.
   AddReport();
   EXPECT_EQ(ListDirectory(attachments_).size(), 1u);
+}
+
+TEST_F(DatabaseTest, AGivenUpCopyIsEmptiedAndNamedInPlaceOfIt) {
+  auto report = Prepare();
+  ASSERT_TRUE(report->AddAttachment("cut.bin")->Write("cut", 3));
+  EXPECT_TRUE(report->GiveUpAttachment("cut.bin"));
+  EXPECT_TRUE(report->GiveUpAttachment("after.bin"));
+  EXPECT_FALSE(report->GiveUpAttachment("..\\escaped"));
+  const base::FilePath unfinished = attachments_.Join(report->uuid().ToWString() + L".unfinished");
+  UUID uuid;
+  ASSERT_EQ(database_->FinishWritingReport(std::move(report), &uuid), kNoError);
+  EXPECT_EQ(GetFileSize(unfinished.Join(L"cut.bin")), 0u);
+  EXPECT_EQ(GetFileSize(unfinished.Join(L"after.bin")), 0u);
+  EXPECT_THAT(Take(uuid)->unfinished_attachments(), ElementsAre("after.bin", "cut.bin"));
 }
 
 TEST_F(DatabaseTest, ARecordOutlastsItsMissingDump) {
@@ -254,6 +284,7 @@ TEST_F(DatabaseTest, AnIndexThatCannotGrowStaysAsItWas) {
   FullDisk::write_file = reinterpret_cast<decltype(&WriteFile)>(__imp_WriteFile);
   FullDisk::index_room = index.size();
   auto report = Prepare();
+  const UUID unlisted = report->uuid();
   {
     const test::ScopedImportReplacement full(__imp_WriteFile, &FullDisk::Write);
     UUID uuid;
@@ -262,6 +293,7 @@ TEST_F(DatabaseTest, AnIndexThatCannotGrowStaysAsItWas) {
   EXPECT_THAT(log_.Take(), HasSubstr("] WriteFile: "));
   EXPECT_EQ(test::ReadWholeFile(index_), index);
   EXPECT_THAT(Pending(), ElementsAre(kept));
+  EXPECT_THAT(Unlisted(), ElementsAre(unlisted));
 }
 
 TEST_F(DatabaseTest, AnIndexThatCannotShrinkReadsAsWritten) {

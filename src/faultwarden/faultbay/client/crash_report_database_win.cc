@@ -111,16 +111,19 @@ class CrashReportDatabaseWin final : public CrashReportDatabase {
   }
 
   OperationStatus FinishWritingReport(std::unique_ptr<NewReport> report, UUID* uuid) override {
-    // Under the lock, a dump is listed or open, so that a cleaning never takes it for unfinished.
+    // Closed under the lock, the dump is open or listed whenever another handler looks, unless the
+    // index cannot be opened or written. Then it is left for a later search for unlisted dumps to
+    // file again, as one whose record was lost: it is whole, and no search found it while it was
+    // open.
     std::optional<Metadata> metadata = OpenMetadata();
     report->CloseFiles();
+    report->finished_ = true;
     if (!metadata) return kDatabaseError;
     Report& added = metadata->entries().emplace_back().report;
     added.uuid = report->uuid();
     added.file_path = report->file_path();
     added.creation_time = std::time(nullptr);
     if (!metadata->Commit()) return kDatabaseError;
-    report->finished_ = true;
     *uuid = report->uuid();
     return kNoError;
   }

@@ -1,5 +1,6 @@
 #include "faultbay/client/report_attachments.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "faultbay/util/file/directory_reader.h"
@@ -37,6 +38,8 @@ std::vector<std::string> ListAttachments(const base::FilePath& directory) {
     if (IsRegularFile(path))
       names.push_back(base::ConvertWideToUtf8(path.FinalComponent().value()));
   }
+  // Some file systems list files in the order in which they were made.
+  std::ranges::sort(names);
   return names;
 }
 

@@ -18,7 +18,7 @@ uint64_t AttachmentsSize(const base::FilePath& directory);
 // The files that can be opened, by their names in UTF-8.
 std::map<std::string, FileReader> OpenAttachments(const base::FilePath& directory);
 
-// The names of the files, in UTF-8.
+// The names of the files, in UTF-8, sorted.
 std::vector<std::string> ListAttachments(const base::FilePath& directory);
 
 // Removes the directory with its files.
