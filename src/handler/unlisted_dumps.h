@@ -33,7 +33,9 @@ class UnlistedDumps {
   std::optional<Clock::time_point> due() const;
 
   // Unless it is too early at `now`, files each dump found that is still unlisted again as a
-  // pending report if it is whole, and removes it otherwise. Returns whether it settled them.
+  // pending report if it is whole, and removes it otherwise. Returns whether it tried. The dumps
+  // found are forgotten once it has tried, also where the database could not settle them: a later
+  // handler finds those again.
   bool SettleIfDue(Clock::time_point now);
 
  private:

@@ -132,6 +132,7 @@ void Uploader::ProcessPendingReports() {
 
 void Uploader::ProcessNewReports() {
   while (const std::optional<UUID> uuid = TakeNewReport()) {
+    SettleUnlistedDumps();
     CrashReportDatabase::Report report;
     if (database_.LookUpReport(*uuid, &report) == OperationStatus::kNoError) Process(report);
   }
