@@ -34,6 +34,9 @@ extern "C" {
 
 /* Starts the handler at `handler_path` and returns whether it answered.
  *
+ * Creating the handler's process is tried three times in all, with each failure in the log, since
+ * Wine under load now and then fails to start a process that the next try starts.
+ *
  * `product` names the folder of the reports, and is refused if it would lead out of Quarrow or if a
  * part of it names a device, such as "NUL" or "com1.txt". Every report carries the annotations
  * "ver" (`version`) and "prod" (`product_id`), the `count` pairs of `keys` and `values`, and a copy

@@ -13,6 +13,9 @@
 namespace faultbay {
 namespace {
 
+// Under load, Wine now and then fails to set up a new process, and the same call then succeeds.
+constexpr int kStartAttempts = 3;
+
 // The process-creation attribute that restricts inheritance to chosen handles.
 class HandleListAttribute {
  public:
@@ -119,11 +122,12 @@ ScopedKernelHANDLE StartChildProcess(const base::FilePath& program, std::wstring
   }
 
   PROCESS_INFORMATION child;
-  if (!CreateProcessW(ApplicationName(program), command_line.data(), nullptr, nullptr,
-                      /*bInheritHandles=*/TRUE, creation_flags, nullptr, nullptr, &startup,
-                      &child)) {
+  for (int attempt = 1; !CreateProcessW(ApplicationName(program), command_line.data(), nullptr,
+                                        nullptr, /*bInheritHandles=*/TRUE, creation_flags, nullptr,
+                                        nullptr, &startup, &child);
+       ++attempt) {
     LOG_LAST_ERROR() << "CreateProcess";
-    return {};
+    if (attempt == kStartAttempts) return {};
   }
   if (!CloseHandle(child.hThread)) LOG_LAST_ERROR_AS_WARNING() << "CloseHandle thread";
   return ScopedKernelHANDLE(child.hProcess);
