@@ -57,9 +57,6 @@ bool AwaitDumpReturn(int ms) {
 
 class FaultbayClientDeathTest : public ::testing::Test {
  protected:
-  FaultbayClientDeathTest() { logging::SetLogDestination({logging::kLogToStderr}); }
-  ~FaultbayClientDeathTest() override { logging::SetLogDestination({}); }
-
   FaultbayClient client_;
 };
 

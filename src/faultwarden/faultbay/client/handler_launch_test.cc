@@ -104,8 +104,8 @@ struct HeldHandler {
   ScopedFileHANDLE file;
 };
 
-// Standard error and the log go into a pipe that buffers nothing, so that a line is not written
-// until it has been read whole. `on_first_line` runs once something is written.
+// Standard error, and so the log, goes into a pipe that buffers nothing, so that a line is not
+// written until it has been read whole. `on_first_line` runs once something is written.
 class StderrPipe {
  public:
   explicit StderrPipe(std::function<void()> on_first_line) {
@@ -122,7 +122,6 @@ class StderrPipe {
     // A child would hold it open.
     SetHandleInformation(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr))),
                          HANDLE_FLAG_INHERIT, 0);
-    logging::SetLogDestination({logging::kLogToStderr});
     reading_ = std::thread([this, on_first_line = std::move(on_first_line)] {
       char buffer[4096];
       DWORD size;
@@ -136,7 +135,6 @@ class StderrPipe {
 
   // Everything that was written.
   std::string Close() {
-    logging::SetLogDestination({});
     _dup2(original_descriptor_, _fileno(stderr));
     _close(original_descriptor_);
     reading_.join();
