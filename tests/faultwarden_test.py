@@ -402,7 +402,12 @@ class RedirectStderr(HostTestCase):
         startup = struct.pack("<I56xI40x", 104, STARTF_USESTDHANDLES)
         started = host.put(bytes(24))
         creation = None, command_line, None, None, False, 0, None, None, startup, started
-        self.assertTrue(host.call(host.KERNEL32, "CreateProcessW", *creation) & 0xFF)
+        # Under load Wine now and then fails to set up a process before any of its program has run.
+        for _ in range(wine.START_ATTEMPTS):
+            if host.call(host.KERNEL32, "CreateProcessW", *creation) & 0xFF:
+                break
+        else:
+            self.fail(f"CreateProcessW failed {wine.START_ATTEMPTS} times")
         process, thread = host.unpack("<2Q", started)
         host.call(host.KERNEL32, "WaitForSingleObject", process, wine.PATIENCE_SECONDS * 1000)
         exit_code = host.put(bytes(4))
