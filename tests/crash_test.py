@@ -340,6 +340,33 @@ class Uploads(CrashTestCase):
         self.assertEqual((report.state, report.server_id), (COMPLETED, "server-id-7"))
         self.assertEqual(self.status(), {"pending": 0, "uploaded": 1, "skipped": 0})
 
+    def test_an_attachment_that_cannot_be_copied_costs_no_other(self):
+        pipe = f"pipe-{uuid.uuid4()}"
+        self.assertTrue(self.observer.number("serve_pipe", rf"\\.\pipe\{pipe}"))
+        host = self.start(
+            self.attachment("before.log", b"first"),
+            # Names a device wherever it stands, so it can be no file of a report.
+            self.attachment("NUL", None),
+            self.attachment("missing.log", None),
+            # It opens, but it cannot be read as a file.
+            rf"@\\.\pipe\{pipe}",
+            self.attachment("after.log", b"last"),
+        )
+        self.crash(host)
+        self.finish(host)
+
+        (request,) = self.collector.requests
+        self.assertEqual(request.form["unfinished_attachments"], pipe.encode())
+        attached = list(request.form.items())[-2:]
+        self.assertEqual(attached, [("after.log", b"last"), ("before.log", b"first")])
+        for line in [
+            r"attachment Z:\S+\\NUL is left out: its name can be no file of a report",
+            r"attachment Z:\S+\\missing.log is left out: it could not be opened",
+            f"attachment {pipe} could not be read whole: the report names it unfinished",
+        ]:
+            self.assertRegex(host.stderr, line)
+        self.assertNotIn("was not copied whole", host.stderr)
+
     def test_a_later_handler_sends_a_failed_report_as_its_own_process_left_it(self):
         self.collector.answers.append(Answer(status=503))
         host = self.start("only_then=yes", version="old")

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "faultbay/util/file/file_reader.h"
+#include "faultbay/util/file/path_checks.h"
 #include "handler/minidump_writer.h"
 #include "mini_vitreon/base/logging.h"
 #include "mini_vitreon/base/utf_conversion.h"
@@ -13,20 +14,23 @@
 namespace faultbay::handler {
 namespace {
 
+enum class CopyOutcome { kWhole, kReadFailed, kWriteFailed };
+
 // Stops at the size that the file has now: the client may still be appending to it, or cutting it
-// short. Only a failure to write is one of the copy.
-bool CopyContent(FileReader& from, FileWriter& to) {
+// short. A read that fails leaves the copy short of the file.
+CopyOutcome CopyContent(FileReader& from, FileWriter& to) {
   FileOffset remaining = from.Seek(0, SEEK_END);
-  if (from.Seek(0, SEEK_SET) != 0) return true;
+  if (remaining < 0 || from.Seek(0, SEEK_SET) != 0) return CopyOutcome::kReadFailed;
   std::vector<char> buffer(64 << 10);
   while (remaining > 0) {
     const FileOperationResult count =
         from.Read(buffer.data(), std::min<size_t>(buffer.size(), remaining));
-    if (count <= 0) return true;
-    if (!to.Write(buffer.data(), count)) return false;
+    if (count == 0) break;
+    if (count < 0) return CopyOutcome::kReadFailed;
+    if (!to.Write(buffer.data(), count)) return CopyOutcome::kWriteFailed;
     remaining -= count;
   }
-  return true;
+  return CopyOutcome::kWhole;
 }
 
 // Files of one name from different folders become "name", "2-name" and so on.
@@ -81,23 +85,47 @@ void ReportWriter::CopyAttachments(CrashReportDatabase::NewReport& report) const
   std::vector<std::wstring> names;
   bool copying = true;
   for (const base::FilePath& path : attachments_) {
-    FileReader original;
-    if (!original.Open(path)) continue;
-    const std::string name =
-        base::ConvertWideToUtf8(TakeUniqueName(path.FinalComponent().value(), names));
-    if (copying) {
-      FileWriter* copy = report.AddAttachment(name);
-      if (copy != nullptr && CopyContent(original, *copy)) {
-        // One that stays unfinished is named in the report in place of its content.
-        report.FinishAttachment(name);
-        continue;
-      }
-      // As on a full disk. The report is filed all the same, without this copy and those after it.
-      LOG_ERROR() << "attachment " << name
-                  << " was not copied whole: the report names it and those after it unfinished";
-      copying = false;
+    const std::wstring file_name = path.FinalComponent().value();
+    // The host may give any path: one that ends in "NUL", say, which would open a device.
+    if (!IsPlainFileName(file_name)) {
+      LOG_ERROR() << "attachment " << path << " is left out: its name can be no file of a report";
+      continue;
     }
-    report.GiveUpAttachment(name);
+    FileReader original;
+    if (!original.Open(path)) {
+      LOG_ERROR() << "attachment " << path << " is left out: it could not be opened";
+      continue;
+    }
+    const std::string name = base::ConvertWideToUtf8(TakeUniqueName(file_name, names));
+    if (!copying) {
+      report.GiveUpAttachment(name);
+      continue;
+    }
+    // A name that is plain and unique can only fail to be created for want of room or access.
+    FileWriter* copy = report.AddAttachment(name);
+    switch (copy == nullptr ? CopyOutcome::kWriteFailed : CopyContent(original, *copy)) {
+      case CopyOutcome::kWhole:
+        if (!report.FinishAttachment(name)) {
+          LOG_ERROR() << "attachment " << name
+                      << " was copied whole but not moved into place: the report names it"
+                         " unfinished";
+        }
+        break;
+      case CopyOutcome::kReadFailed:
+        LOG_ERROR() << "attachment " << name
+                    << " could not be read whole: the report names it unfinished";
+        report.GiveUpAttachment(name);
+        break;
+      case CopyOutcome::kWriteFailed:
+        // As on a full disk, where the next copies would fail too. The report is filed all the
+        // same, without this copy and those after it.
+        LOG_ERROR() << "attachment " << name
+                    << " was not copied whole: the report names it, and each later one that can be"
+                       " opened, unfinished";
+        report.GiveUpAttachment(name);
+        copying = false;
+        break;
+    }
   }
 }
 

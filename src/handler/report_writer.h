@@ -15,15 +15,18 @@ namespace faultbay::handler {
 class ReportWriter {
  public:
   // Every report gets `annotations`, except where its client has a value of its own, and a copy of
-  // each attachment that can be read at the time, as far as the copies succeed. `database` must
-  // outlive the writer.
+  // each attachment as it is at the time, as far as the copies succeed. `database` must outlive the
+  // writer.
   ReportWriter(CrashReportDatabase& database, Annotations annotations,
                std::vector<base::FilePath> attachments);
 
-  // Files a report once its dump is written whole, and returns its id. Where the copy of an
-  // attachment fails, as on a full disk, the report names that attachment and those after it in
-  // place of their content. Failures are logged. A dump that is not written whole leaves nothing in
-  // the database, and one that cannot be filed stays for a later handler to file again.
+  // Files a report once its dump is written whole, and returns its id. An attachment whose file
+  // name can be no file of a report, such as "NUL", or that cannot be opened, is left out. The
+  // report names in place of their content an attachment that could not be read whole, or whose
+  // whole copy could not be moved among the finished ones; and where a copy cannot be written, as
+  // on a full disk, that attachment and each after it that can be opened, which are not tried.
+  // Failures are logged. A dump that is not written whole leaves nothing in the database, and one
+  // that cannot be filed stays for a later handler to file again.
   std::optional<UUID> Write(HANDLE process, const std::optional<ClientException>& exception) const;
 
  private:

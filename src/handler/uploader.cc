@@ -16,8 +16,9 @@ namespace faultbay::handler {
 namespace {
 
 constexpr char kDumpField[] = "upload_file_minidump";
-// Names, one a line, the attachments that were never copied whole: those whose copies failed or
-// were not tried after a failed one, and those that a handler that died was copying.
+// Names, one a line, the attachments whose copies were never finished: those that could not be
+// read whole or moved into place, one that could not be written and those tried after it, which
+// were not copied, and those that a handler that died was copying.
 constexpr char kUnfinishedField[] = "unfinished_attachments";
 constexpr double kTimeoutSeconds = 60;
 // An upload that keeps up this rate is never cut short, however large its report. Below it, the

@@ -251,6 +251,10 @@ static bool RunSystemCommand(const char* name, char** words) {
                     OPEN_ALWAYS, 0, NULL);
     Say(LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &start) ? (uintptr_t)file
                                                                                  : 0);
+  } else if (strcmp(name, "serve_pipe") == 0) {
+    const HANDLE pipe = CreateNamedPipeW(Wide(words[0]), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
+                                         PIPE_UNLIMITED_INSTANCES, 0, 0, 0, NULL);
+    Say(pipe == INVALID_HANDLE_VALUE ? 0 : (uintptr_t)pipe);
   } else if (strcmp(name, "close") == 0) {
     CloseHandle(Handle(words[0]));
   } else if (strcmp(name, "delete_file") == 0) {

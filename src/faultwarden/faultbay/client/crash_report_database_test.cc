@@ -20,9 +20,11 @@ extern "C" void* __imp_WriteFile;
 namespace faultbay {
 namespace {
 
+using testing::_;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Pair;
 
 class DatabaseTest : public DatabaseTestFixture {
  protected:
@@ -217,6 +219,21 @@ TEST_F(DatabaseTest, AGivenUpCopyIsEmptiedAndNamedInPlaceOfIt) {
   EXPECT_EQ(GetFileSize(unfinished.Join(L"cut.bin")), 0u);
   EXPECT_EQ(GetFileSize(unfinished.Join(L"after.bin")), 0u);
   EXPECT_THAT(Take(uuid)->unfinished_attachments(), ElementsAre("after.bin", "cut.bin"));
+}
+
+TEST_F(DatabaseTest, AWholeCopyThatCannotBeMovedStaysAsItIsAndIsNamedInPlaceOfIt) {
+  auto report = Prepare();
+  const std::wstring id = report->uuid().ToWString();
+  // What stands in the way of the move.
+  ASSERT_TRUE(CreateDirectoryIfNecessary(attachments_.Join(id).Join(L"whole.bin")));
+  ASSERT_TRUE(report->AddAttachment("whole.bin")->Write("whole", 5));
+  EXPECT_FALSE(report->FinishAttachment("whole.bin"));
+  UUID uuid;
+  ASSERT_EQ(database_->FinishWritingReport(std::move(report), &uuid), kNoError);
+  EXPECT_EQ(GetFileSize(attachments_.Join(id + L".unfinished").Join(L"whole.bin")), 5u);
+  Upload upload = Take(uuid);
+  EXPECT_THAT(upload->unfinished_attachments(), ElementsAre("whole.bin"));
+  EXPECT_THAT(upload->attachments(), ElementsAre(Pair("log.txt", _)));
 }
 
 TEST_F(DatabaseTest, ARecordOutlastsItsMissingDump) {
