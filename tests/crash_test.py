@@ -771,4 +771,4 @@ class ManyCrashes(CrashTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(testRunner=wine.TestRunner)

@@ -76,5 +76,5 @@ if __name__ == "__main__":
     with wine.running():
         forget_earlier_runs()
         log, crash = run_example()
-    show_telemetry(log)
-    show_crash(crash)
+        show_telemetry(log)
+        show_crash(crash)

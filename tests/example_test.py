@@ -4,6 +4,7 @@ import unittest
 
 import demo
 from lumen.games.sablewick.logging import event_codes_pb2 as codes
+from support import wine
 
 
 def details_by_code(log):
@@ -32,4 +33,4 @@ class ExampleTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(testRunner=wine.TestRunner)

@@ -530,4 +530,4 @@ def first_adapter(host):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(testRunner=wine.TestRunner)

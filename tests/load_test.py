@@ -48,4 +48,4 @@ class LoadTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(testRunner=wine.TestRunner)

@@ -400,9 +400,10 @@ class Library(unittest.TestCase):
                 "spawn -1 start_new_session",
                 "start_new_session",
                 env={"TALLYHOST_LOG_HOST": log_host},
+                last_line="returning 0",
             )
             self.assertEqual(result.returncode, 0, result.stderr[-2000:])
 
 
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(testRunner=wine.TestRunner)

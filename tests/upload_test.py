@@ -209,4 +209,4 @@ class StalledUploads(UploadTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(testRunner=wine.TestRunner)

@@ -1,6 +1,6 @@
 // A host of tallyhost.dll that runs commands: its arguments, or without any the lines of standard
-// input. It answers each on standard output with "=> " and the result, and returns from main after
-// the last. tests/support/tallyhost_host.py drives it.
+// input. It answers each on standard output with "=> " and the result, and after the last writes
+// "returning " and the code that it returns from main. tests/support/tallyhost_host.py drives it.
 //
 // A command is the name of an export and its arguments, separated by blanks. A number is decimal.
 // A text is "null", or "x" and its bytes in hexadecimal. A pointer with its size is written like a
@@ -248,5 +248,8 @@ int main(int argc, char** argv) {
   static char line[kMaxLine];
   for (int i = 1; i < argc; ++i) Run(argv[i]);
   while (argc == 1 && fgets(line, sizeof(line), stdin) != NULL) Run(line);
+  // A run that hangs after this line hangs in the exit.
+  printf("returning %d\n", exit_code);
+  fflush(stdout);
   return exit_code;
 }

@@ -7,11 +7,15 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
+import unittest
 from pathlib import Path
 
 BUILD_DIR = Path(os.environ["BUILD_DIR"])
 BIN_DIR = BUILD_DIR / "bin"
 PREFIX = BUILD_DIR / "wine"
+# What runs a program of this build in the prefix. The tests of this module put stand-ins there.
+LAUNCHER = BUILD_DIR / "wine-run"
 
 # How long anything may take before a test gives up on it. Never a measure of speed.
 PATIENCE_SECONDS = 120
@@ -21,9 +25,17 @@ PATIENCE_SECONDS = 120
 FAILED_START = "err:virtual:virtual_alloc_first_teb "
 START_ATTEMPTS = 5
 
-# A line of Wine's own debug output, which the tests keep out of what they compare and show on their
-# own standard error. Where Wine knows the thread, its number comes first.
+# What a failed run shows of the standard output and error of a program, at most.
+SHOWN_CHARACTERS = 20_000
+
+# A line of Wine's own debug output, which the tests keep out of what they compare. Where Wine knows
+# the thread, its number comes first.
 _WINE_LINE = re.compile(r"^(?:[0-9a-f]+:)?(?:err|fixme|warn|trace):[\w-]+:.*(?:\n|$)", re.M)
+
+# Wine's own lines of the programs that ended since they were last shown or forgotten. Wine writes
+# some for most programs that go well, so only a run that fails shows them.
+_wine_lines = []
+_wine_lines_lock = threading.Lock()
 
 
 def windows_path(path):
@@ -38,7 +50,7 @@ def native_path(path):
 
 def command(program, *arguments):
     """The command line that runs `program`: the name of a file in bin/, or an absolute path."""
-    return [str(BUILD_DIR / "wine-run"), str(BIN_DIR / program), *map(str, arguments)]
+    return [str(LAUNCHER), str(BIN_DIR / program), *map(str, arguments)]
 
 
 def environment(settings=None):
@@ -51,12 +63,70 @@ def environment(settings=None):
 
 @contextlib.contextmanager
 def running():
-    """For use outside CTest: starts Wine, and at the end stops every process of the prefix."""
+    """For use outside CTest: starts Wine, and at the end stops every process of the prefix. If the
+    block raises, Wine's own lines of the programs that it ran are shown first."""
     subprocess.check_call([BUILD_DIR / "wine-run", "--start"])
     try:
         yield
+    except BaseException:
+        show_wine_lines()
+        raise
     finally:
         subprocess.check_call([BUILD_DIR / "wine-run", "--stop"])
+
+
+def show_wine_lines():
+    """Writes on standard error, and forgets, Wine's own lines of the programs that have ended."""
+    with _wine_lines_lock:
+        shown = _wine_lines[:]
+        _wine_lines.clear()
+    for text in shown:
+        print(text, file=sys.stderr, flush=True)
+
+
+def forget_wine_lines():
+    with _wine_lines_lock:
+        _wine_lines.clear()
+
+
+class _ResultShowingWineLines(unittest.TextTestResult):
+    def startTest(self, test):
+        self._failed = False
+        super().startTest(test)
+
+    def addError(self, test, err):
+        self._note_failure(test)
+        super().addError(test, err)
+
+    def addFailure(self, test, err):
+        self._note_failure(test)
+        super().addFailure(test, err)
+
+    def addSubTest(self, test, subtest, err):
+        if err is not None:
+            self._note_failure(test)
+        super().addSubTest(test, subtest, err)
+
+    def _note_failure(self, test):
+        # The set-up of a class or a module fails outside any test.
+        if isinstance(test, unittest.TestCase):
+            self._failed = True
+        else:
+            show_wine_lines()
+
+    def stopTest(self, test):
+        # Only now have the test's clean-ups ended its programs.
+        super().stopTest(test)
+        if self._failed:
+            show_wine_lines()
+        else:
+            forget_wine_lines()
+
+
+class TestRunner(unittest.TextTestRunner):
+    """Runs tests, and shows Wine's own lines of the programs of each test that fails."""
+
+    resultclass = _ResultShowingWineLines
 
 
 @contextlib.contextmanager
@@ -79,7 +149,8 @@ class Process:
     """A running Windows program, to talk to line by line. Leaving its `with` block ends it.
 
     A start that Wine fails is made again, with the lines written until then, once the program ends
-    without an answer. Wine's own lines are left out of `stderr` and shown at the end."""
+    without an answer, whether a read or a write finds that out. A program that hangs is not started
+    again. Wine's own lines are left out of `stderr`, and kept for `show_wine_lines`."""
 
     def __init__(self, program, *arguments, env=None):
         self._program = program
@@ -102,9 +173,18 @@ class Process:
             encoding="utf-8",
             errors="replace",
         )
-        for line in self._unanswered:
-            self._process.stdin.write(line + "\n")
-        self._process.stdin.flush()
+        self._send("".join(line + "\n" for line in self._unanswered))
+
+    def _send(self, text):
+        try:
+            self._process.stdin.write(text)
+            self._process.stdin.flush()
+        except BrokenPipeError:
+            # It ended before it read what it was given. A start that Wine failed is made again with
+            # all the lines written so far, this one included.
+            self._process.wait(PATIENCE_SECONDS)
+            if not self._start_again_if_wine_failed():
+                raise BrokenPipeError(_ended(self._program, _text(self._stderr))) from None
 
     def _start_again_if_wine_failed(self):
         """Whether the program, which has ended without an answer, was started again."""
@@ -124,29 +204,39 @@ class Process:
 
     def _close(self):
         self.kill()
-        _show_wine_lines(self._program, _text(self._stderr))
-        self._process.stdin.close()
+        _keep_wine_lines(self._program, _text(self._stderr))
+        self._close_input()
         self._process.stdout.close()
         self._stderr.close()
+
+    def _close_input(self):
+        # What is still buffered for a program that has ended can never be written.
+        with contextlib.suppress(BrokenPipeError):
+            self._process.stdin.close()
 
     def write_line(self, line):
         if self._unanswered is not None:
             self._unanswered.append(line)
-        self._process.stdin.write(line + "\n")
-        self._process.stdin.flush()
+        self._send(line + "\n")
 
     def read_line(self):
         while not (line := self._process.stdout.readline()):
             if not self._start_again_if_wine_failed():
-                raise EOFError("the program ended; its standard error:\n" + _text(self._stderr))
+                raise EOFError(_ended(self._program, _text(self._stderr)))
         self._unanswered = None
         return line.rstrip("\n")
 
     def wait(self, seconds=PATIENCE_SECONDS):
         """Closes the program's input and returns the low byte of its exit code."""
         while True:
-            self._process.stdin.close()
-            returncode = self._process.wait(seconds)
+            self._close_input()
+            try:
+                returncode = self._process.wait(seconds)
+            except subprocess.TimeoutExpired:
+                raise TimeoutError(
+                    f"{self._program} did not end within {seconds} s; its standard error:\n"
+                    + _tail(_text(self._stderr))
+                ) from None
             if returncode != 1 or not self._start_again_if_wine_failed():
                 return returncode
 
@@ -159,42 +249,63 @@ class Process:
         return _WINE_LINE.sub("", _text(self._stderr))
 
 
-def run(program, *arguments, env=None, input=""):
+def run(program, *arguments, env=None, input="", last_line=None):
     """Runs a program to its end. The result's `returncode` is the low byte of its exit code.
 
-    A start that Wine fails is made again. So is a run that hangs, once, since Wine now and then
-    hangs the exit of a busy process for good; a second hang fails the test. Wine's own lines are
-    left out of the result's `stderr`, and shown."""
-    hung = False
+    A start that Wine fails is made again. Wine now and then hangs the exit of a busy process for
+    good, so a caller whose program returns with threads at work names the `last_line` that it
+    writes on its standard output before it returns: a run that hangs after that line is killed and
+    made once more, and a second such hang fails. Any other run that hangs fails at once, with what
+    the program wrote. Wine's own lines are left out of the result's `stderr`, and kept for
+    `show_wine_lines`."""
+    hung_at_exit = False
     for _ in range(START_ATTEMPTS):
         try:
             result = _run_once(program, arguments, env, input)
-        except subprocess.TimeoutExpired:
-            if hung:
+        except _Hang as hang:
+            _keep_wine_lines(program, hang.stderr)
+            if last_line is None or last_line not in hang.stdout.splitlines():
+                where = "" if last_line is None else ", before its last line"
                 raise TimeoutError(
-                    f"{program} hung twice, each time for {PATIENCE_SECONDS} s: Wine may hang a"
-                    " busy process's exit now and then, but not twice in a row"
+                    f"{program} did not end within {PATIENCE_SECONDS} s{where}; its standard"
+                    f" output:\n{_tail(hang.stdout)}\nits standard error:\n{_tail(hang.stderr)}"
                 ) from None
-            hung = True
-            print(f"{program} hung for {PATIENCE_SECONDS} s; running it again", file=sys.stderr)
+            if hung_at_exit:
+                raise TimeoutError(
+                    f"{program} hung after its last line twice, each time for {PATIENCE_SECONDS} s:"
+                    " Wine may hang a busy process's exit now and then, but not twice in a row"
+                ) from None
+            hung_at_exit = True
+            print(f"{program} hung after its last line; running it again", file=sys.stderr)
             continue
-        _show_wine_lines(program, result.stderr)
+        _keep_wine_lines(program, result.stderr)
         if not (result.returncode == 1 and FAILED_START in result.stderr):
             result.stderr = _WINE_LINE.sub("", result.stderr)
             return result
     raise ChildProcessError(_failed_start(program, result.stderr))
 
 
+class _Hang(Exception):
+    """A run that did not end in time, with what the program wrote."""
+
+    def __init__(self, stdout, stderr):
+        super().__init__()
+        self.stdout, self.stderr = stdout, stderr
+
+
 def _run_once(program, arguments, env, input):
     with tempfile.TemporaryFile("a+b") as stdout, tempfile.TemporaryFile("a+b") as stderr:
-        result = subprocess.run(
-            command(program, *arguments),
-            env=environment(env),
-            input=input.encode(),
-            stdout=stdout,
-            stderr=stderr,
-            timeout=PATIENCE_SECONDS,
-        )
+        try:
+            result = subprocess.run(
+                command(program, *arguments),
+                env=environment(env),
+                input=input.encode(),
+                stdout=stdout,
+                stderr=stderr,
+                timeout=PATIENCE_SECONDS,
+            )
+        except subprocess.TimeoutExpired:
+            raise _Hang(_text(stdout), _text(stderr)) from None
         result.stdout, result.stderr = _text(stdout), _text(stderr)
     return result
 
@@ -206,10 +317,21 @@ def _failed_start(program, stderr):
     )
 
 
-def _show_wine_lines(program, stderr):
+def _ended(program, stderr):
+    return f"{program} ended; its standard error:\n{stderr}"
+
+
+def _tail(text):
+    if len(text) <= SHOWN_CHARACTERS:
+        return text
+    return f"(the last {SHOWN_CHARACTERS} characters)\n" + text[-SHOWN_CHARACTERS:]
+
+
+def _keep_wine_lines(program, stderr):
     if lines := [line.rstrip("\n") for line in _WINE_LINE.findall(stderr)]:
         heading = f"Wine's own lines on the standard error of {program}:"
-        print(heading, *lines, sep="\n  ", file=sys.stderr)
+        with _wine_lines_lock:
+            _wine_lines.append("\n  ".join([heading, *lines]))
 
 
 def _text(file):
