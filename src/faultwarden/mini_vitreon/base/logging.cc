@@ -86,6 +86,7 @@ LogMessage::LogMessage(const char* function, const char* file, int line,
 LogMessage::~LogMessage() {
   if (severity_ == kFatal) EmitAndStop();
   Emit();
+  SetLastError(last_error_);
 }
 
 void LogMessage::Emit() {

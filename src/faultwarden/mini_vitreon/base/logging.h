@@ -44,7 +44,9 @@ uint32_t LastSystemErrorCode();
 // Writes an ERROR line after a crash, when the heap and the stream may be corrupt or locked.
 void LogErrorAfterCrash(const char* file, int line, const char* text);
 
-// One line, which the destructor writes in one piece. Wide text and paths go in as UTF-8.
+// One line, which the destructor writes in one piece. Wide text and paths go in as UTF-8. It leaves
+// the thread's last error as it was before the line began, so that a caller may still act on the
+// error of a call that logged its failure.
 class LogMessage {
  public:
   LogMessage(const char* function, const char* file, int line, Severity severity);
@@ -71,6 +73,8 @@ class LogMessage {
   [[noreturn]] void EmitAndStop();
 
  private:
+  // First, so that it is taken before anything else runs.
+  const uint32_t last_error_ = LastSystemErrorCode();
   std::ostringstream stream_;
   Severity severity_;
 };

@@ -41,11 +41,17 @@ TEST(Logging, WritesNothingWithoutTheStderrBit) {
   EXPECT_EQ(log.Take(), "");
 }
 
-TEST(Logging, AppendsTheErrorFromBeforeTheLineWasBuilt) {
+TEST(Logging, AppendsTheErrorFromBeforeTheLineWasBuiltAndLeavesItSet) {
   LogCapture log;
   SetLastError(ERROR_ACCESS_DENIED);
   LOG_LAST_ERROR() << "Open" << (SetLastError(ERROR_BAD_UNIT), "");
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   EXPECT_THAT(log.Take(), Matches(R"(.*\] Open: \S.*\S \(5\)\n)"));
+
+  SetLastError(ERROR_DISK_FULL);
+  LOG_ERROR() << L"wide text " << (SetLastError(ERROR_BAD_UNIT), "");
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  EXPECT_THAT(log.Take(), EndsWith("] wide text \n"));
 
   SetLastError(0x2FFFFFFF);
   LOG_LAST_ERROR_AS_WARNING() << "Open";
