@@ -41,14 +41,17 @@ extern "C" {
  * part of it names a device, such as "NUL" or "com1.txt". Every report carries the annotations
  * "ver" (`version`) and "prod" (`product_id`), the `count` pairs of `keys` and `values`, and a copy
  * of each of the `attachment_count` files of `attachments` as it is at the time of the crash. A
- * file that cannot be opened then is left out, and so is one whose name can be no file of a report,
- * such as "NUL", which names a device, or the empty name of a path that ends in a backslash. Where
- * a file cannot be read whole, or its whole copy cannot be moved into place, the report names that
- * file in place of its copy; where a copy cannot be written, as on a full disk, that file and each
- * after it that can be opened, which are not tried. The handler logs each of these. The names of
- * files that are left out are not sent. A pair that is not valid UTF-16 is left out. A null or
- * empty product stands for "Unknown", such a version for "debug", and a null product id for an
- * empty one; any other null string fails the call.
+ * copy has the file's name without trailing dots and blanks, and a second file of that name,
+ * whatever its case, is sent as "2-" and the name. A file that cannot be opened then is left out,
+ * and so is one whose name can be no file of a report, such as "NUL", which names a device, and one
+ * whose copy cannot be created for another cause than a full disk, such as a name too long for the
+ * file system. Where a file cannot be read whole, or its whole copy cannot be moved into place, the
+ * report names that file in place of its copy. Where a copy finds no room, the report names that
+ * file, if its copy could be created, and each after it that can be opened, where there is room to
+ * name it; none of them is sent. The handler logs each of these. The names of files that are left
+ * out are not sent. A pair that is not valid UTF-16 is left out. A null or empty product stands for
+ * "Unknown", such a version for "debug", and a null product id for an empty one; any other null
+ * string fails the call.
  *
  * The pairs and attachments travel on the handler's command line, which Windows limits to 32766
  * UTF-16 code units. The line is made of these arguments, with one space between each two:

@@ -367,6 +367,37 @@ class Uploads(CrashTestCase):
             self.assertRegex(host.stderr, line)
         self.assertNotIn("was not copied whole", host.stderr)
 
+    def test_a_copy_that_cannot_be_created_costs_no_other(self):
+        long_name = "l" * 251 + ".log"
+        host = self.start(
+            self.attachment(f"a/{long_name}", b"first long"),
+            # Its copy would be 2-<name>, which is too long for the file system.
+            self.attachment(f"b/{long_name}", b"second long"),
+            self.attachment("a/x.log", b"first x"),
+            # Windows drops the trailing dot, so the copy's name would clash with the one before.
+            self.attachment("b/x.log", b"second x") + ".",
+            self.attachment("after.log", b"last"),
+        )
+        self.crash(host)
+        self.finish(host)
+
+        (request,) = self.collector.requests
+        self.assertEqual(request.form.pop("upload_file_minidump")[:4], b"MDMP")
+        self.assertEqual(
+            list(request.form.items()),
+            [
+                ("prod", b"Id"),
+                ("ver", b"1.0"),
+                ("2-x.log", b"second x"),
+                ("after.log", b"last"),
+                (long_name, b"first long"),
+                ("x.log", b"first x"),
+            ],
+        )
+        left_out = rf"attachment Z:\S+\\b\\{long_name} is left out: its copy 2-{long_name}"
+        self.assertRegex(host.stderr, left_out + r" could not be created: \S.* \(\d+\)\n")
+        self.assertEqual(host.stderr.count("] attachment "), 1, host.stderr)
+
     def test_a_later_handler_sends_a_failed_report_as_its_own_process_left_it(self):
         self.collector.answers.append(Answer(status=503))
         host = self.start("only_then=yes", version="old")
@@ -576,7 +607,8 @@ class UnlistedDumps(CrashTestCase):
 
 
 class FullDisk(CrashTestCase):
-    """The product's folder lies on a small file system of its own, which the test fills."""
+    """The product's folder lies on a small file system of its own, which the test fills, or on
+    which it leaves room for only a few more files."""
 
     def setUp(self):
         super().setUp()
@@ -599,6 +631,14 @@ class FullDisk(CrashTestCase):
             pass
         os.ftruncate(file, max(0, os.fstat(file).st_size - leave))
         os.close(file)
+
+    def leave_files(self, count):
+        """Lets no more than `count` further files and folders be made."""
+        status = os.statvfs(self.mount)
+        used = status.f_files - status.f_ffree
+        subprocess.check_call(
+            ["mount", "-o", f"remount,size=512k,nr_inodes={used + count}", self.mount]
+        )
 
     def test_a_report_that_does_not_fit_is_neither_filed_nor_uploaded(self):
         host = self.start()
@@ -649,6 +689,45 @@ class FullDisk(CrashTestCase):
                 ("small.log", b"lines"),
             ],
         )
+        for line in [
+            "attachment big.bin could not be written whole: the report names it unfinished, and no"
+            " later one is copied\n",
+            "attachment after.log is not copied, since an earlier copy found no room: the report"
+            " names it unfinished\n",
+        ]:
+            self.assertIn(line, host.stderr)
+        self.assertEqual(host.stderr.count("] attachment "), 2, host.stderr)
+
+    def test_a_copy_that_finds_no_room_to_be_created_stops_the_copying(self):
+        host = self.start(
+            self.attachment("small.log", b"lines"),
+            self.attachment("next.log", b"no room for its file"),
+            self.attachment("after.log", b"not tried"),
+        )
+        # The dump, the folders of unfinished and of whole copies, and the copy of small.log.
+        self.leave_files(4)
+        self.crash(host)
+        self.finish(host)
+        (report,) = self.database.reports()
+        self.assertEqual((report.state, report.uploaded), (COMPLETED, True))
+        (request,) = self.collector.requests
+        self.assertEqual(
+            list(request.form.items()),
+            [
+                ("prod", b"Id"),
+                ("ver", b"1.0"),
+                ("upload_file_minidump", self.database.dump_file(report).read_bytes()),
+                ("small.log", b"lines"),
+            ],
+        )
+        for line in [
+            r"attachment Z:\S+\\next.log is left out, and no later one is copied: its copy"
+            r" next.log could not be created: Disk full\. \(112\)\n",
+            r"attachment Z:\S+\\after.log is left out: it is not copied, since an earlier copy"
+            r" found no room, and it could not be named\n",
+        ]:
+            self.assertRegex(host.stderr, line)
+        self.assertEqual(host.stderr.count("] attachment "), 2, host.stderr)
 
 
 class KilledHandler(CrashTestCase):

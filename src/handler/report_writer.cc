@@ -7,9 +7,9 @@
 
 #include "faultbay/util/file/file_reader.h"
 #include "faultbay/util/file/path_checks.h"
+#include "handler/attachment_names.h"
 #include "handler/minidump_writer.h"
 #include "mini_vitreon/base/logging.h"
-#include "mini_vitreon/base/utf_conversion.h"
 
 namespace faultbay::handler {
 namespace {
@@ -33,18 +33,8 @@ CopyOutcome CopyContent(FileReader& from, FileWriter& to) {
   return CopyOutcome::kWhole;
 }
 
-// Files of one name from different folders become "name", "2-name" and so on.
-std::wstring TakeUniqueName(const std::wstring& name, std::vector<std::wstring>& taken) {
-  std::wstring candidate = name;
-  const auto clashes = [&](const std::wstring& other) {
-    return CompareStringOrdinal(candidate.c_str(), -1, other.c_str(), -1, /*bIgnoreCase=*/TRUE) ==
-           CSTR_EQUAL;
-  };
-  for (int number = 2; std::ranges::any_of(taken, clashes); ++number) {
-    candidate = std::to_wstring(number) + L"-" + name;
-  }
-  return taken.emplace_back(candidate);
-}
+// A copy that fails for one of these stops the copying, since the next copies would fail too.
+bool IsNoRoom(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
 
 }  // namespace
 
@@ -82,7 +72,8 @@ std::optional<UUID> ReportWriter::Write(HANDLE process,
 }
 
 void ReportWriter::CopyAttachments(CrashReportDatabase::NewReport& report) const {
-  std::vector<std::wstring> names;
+  AttachmentNames names;
+  // Once a copy has found no room, the later ones are only named, which takes far less.
   bool copying = true;
   for (const base::FilePath& path : attachments_) {
     const std::wstring file_name = path.FinalComponent().value();
@@ -96,14 +87,31 @@ void ReportWriter::CopyAttachments(CrashReportDatabase::NewReport& report) const
       LOG_ERROR() << "attachment " << path << " is left out: it could not be opened";
       continue;
     }
-    const std::string name = base::ConvertWideToUtf8(TakeUniqueName(file_name, names));
+    const std::string name = names.Take(file_name);
     if (!copying) {
-      report.GiveUpAttachment(name);
+      if (report.GiveUpAttachment(name)) {
+        LOG_ERROR() << "attachment " << name
+                    << " is not copied, since an earlier copy found no room: the report names it"
+                       " unfinished";
+      } else {
+        LOG_ERROR() << "attachment " << path
+                    << " is left out: it is not copied, since an earlier copy found no room, and"
+                       " it could not be named";
+      }
       continue;
     }
-    // A name that is plain and unique can only fail to be created for want of room or access.
     FileWriter* copy = report.AddAttachment(name);
-    switch (copy == nullptr ? CopyOutcome::kWriteFailed : CopyContent(original, *copy)) {
+    if (copy == nullptr) {
+      // A full disk stops the copying. Any other cause, such as a numbered name that is too long
+      // for the file system, costs this attachment alone, and nothing of it can be kept: the empty
+      // file that would name it has the same name.
+      copying = !IsNoRoom(GetLastError());
+      LOG_LAST_ERROR() << "attachment " << path << " is left out"
+                       << (copying ? "" : ", and no later one is copied") << ": its copy " << name
+                       << " could not be created";
+      continue;
+    }
+    switch (CopyContent(original, *copy)) {
       case CopyOutcome::kWhole:
         if (!report.FinishAttachment(name)) {
           LOG_ERROR() << "attachment " << name
@@ -117,11 +125,11 @@ void ReportWriter::CopyAttachments(CrashReportDatabase::NewReport& report) const
         report.GiveUpAttachment(name);
         break;
       case CopyOutcome::kWriteFailed:
-        // As on a full disk, where the next copies would fail too. The report is filed all the
-        // same, without this copy and those after it.
+        // Taken for a full disk. The report is filed all the same, without this copy and those
+        // after it. The copy stays, emptied if it can be, and so names the attachment.
         LOG_ERROR() << "attachment " << name
-                    << " was not copied whole: the report names it, and each later one that can be"
-                       " opened, unfinished";
+                    << " could not be written whole: the report names it unfinished, and no later"
+                       " one is copied";
         report.GiveUpAttachment(name);
         copying = false;
         break;

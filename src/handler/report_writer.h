@@ -20,13 +20,16 @@ class ReportWriter {
   ReportWriter(CrashReportDatabase& database, Annotations annotations,
                std::vector<base::FilePath> attachments);
 
-  // Files a report once its dump is written whole, and returns its id. An attachment whose file
-  // name can be no file of a report, such as "NUL", or that cannot be opened, is left out. The
-  // report names in place of their content an attachment that could not be read whole, or whose
-  // whole copy could not be moved among the finished ones; and where a copy cannot be written, as
-  // on a full disk, that attachment and each after it that can be opened, which are not tried.
-  // Failures are logged. A dump that is not written whole leaves nothing in the database, and one
-  // that cannot be filed stays for a later handler to file again.
+  // Files a report once its dump is written whole, and returns its id. Copies are named as
+  // AttachmentNames gives. An attachment is left out where its file name can be no file of a
+  // report, such as "NUL", where it cannot be opened, or where its copy cannot be created, as with
+  // a name too long for the file system. The report names in place of their content an attachment
+  // that could not be read whole, or whose whole copy could not be moved among the finished ones.
+  // A copy that finds no room, since it cannot be written or since the disk is full as it is
+  // created, stops the copying: the report names that attachment if its copy was created, and each
+  // later one that can be opened, where there is room to name it. Each of these is logged. A dump
+  // that is not written whole leaves nothing in the database, and one that cannot be filed stays
+  // for a later handler to file again.
   std::optional<UUID> Write(HANDLE process, const std::optional<ClientException>& exception) const;
 
  private:

@@ -17,8 +17,8 @@ namespace {
 
 constexpr char kDumpField[] = "upload_file_minidump";
 // Names, one a line, the attachments whose copies were never finished: those that could not be
-// read whole or moved into place, one that could not be written and those tried after it, which
-// were not copied, and those that a handler that died was copying.
+// read whole or moved into place, one whose copy found no room and each later one that could be
+// opened, which were not copied, and those that a handler that died was copying.
 constexpr char kUnfinishedField[] = "unfinished_attachments";
 constexpr double kTimeoutSeconds = 60;
 // An upload that keeps up this rate is never cut short, however large its report. Below it, the

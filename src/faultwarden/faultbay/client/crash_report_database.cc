@@ -37,6 +37,7 @@ FileWriter* CrashReportDatabase::NewReport::AddAttachment(const std::string& nam
   };
   if (!IsPlainFileName(wide_name) || std::ranges::any_of(attachments_, taken)) {
     LOG_ERROR() << "invalid attachment name " << name;
+    SetLastError(ERROR_INVALID_NAME);
     return nullptr;
   }
   FileWriter writer;

@@ -70,7 +70,8 @@ class CrashReportDatabase {
 
     // Creates the copy of an attachment, whose writer the report owns. The copy is unfinished until
     // FinishAttachment, and a report filed with an unfinished copy is uploaded without it. Logs and
-    // returns null if `name` (UTF-8) is no plain file name, is taken, or cannot be created.
+    // returns null if `name` (UTF-8) is no plain file name, is taken, or cannot be created, and
+    // then the thread's last error gives the cause: ERROR_INVALID_NAME for a name that is refused.
     FileWriter* AddAttachment(const std::string& name);
     // Closes the copy of `name`, which is now whole, and moves it among the finished ones. Logs and
     // returns false if it could not be moved, and then it stays unfinished.

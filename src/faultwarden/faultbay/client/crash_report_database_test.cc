@@ -145,6 +145,7 @@ TEST_F(DatabaseTest, ASkippedReportCanBeRequestedAgain) {
 TEST_F(DatabaseTest, AnUnfinishedReportLeavesNothingBehind) {
   auto report = Prepare();
   EXPECT_EQ(report->AddAttachment("LOG.txt"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
   EXPECT_EQ(report->AddAttachment("..\\escaped"), nullptr);
   report.reset();
   ExpectNoFiles();
