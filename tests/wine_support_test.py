@@ -15,14 +15,29 @@ WINE_FAILED_START = "0024:err:virtual:virtual_alloc_first_teb wine_anon_mmap fai
 # One of the lines that Wine writes for a program that went well.
 WINE_NOISE = "0130:err:ntlm:ntlm_LsaApInitializePackage no NTLM support, expect problems"
 
+
+def end(code, *commands):
+    """A part that closes its input, runs `commands`, tells the test that it has done so, and ends
+    with `code`."""
+    return "; ".join(["exec 0<&-", *commands, ': >"$folder/ended"', f"exit {code}"])
+
+
+def mine_beside_failed_start(stream):
+    """A part that writes a line of its own on the descriptor `stream`, and ends with 1 beside the
+    line of a child that Wine failed to start once."""
+    return end(1, f"echo mine >&{stream}", f'echo "{WINE_FAILED_START}" >&2')
+
+
 # The parts that a stand-in can play. Each is a line of the shell.
 ANSWER = 'while read -r line; do echo "$line back"; done'
-# Closes its input, and tells the test once it has done so.
-FAIL_START = f'exec 0<&-; echo "{WINE_FAILED_START}" >&2; : >"$folder/ended"; exit 1'
-END_UNASKED = 'exec 0<&-; echo "no such file" >&2; : >"$folder/ended"; exit 3'
+FAIL_START = end(1, f'echo "{WINE_NOISE}" >&2', f'echo "{WINE_FAILED_START}" >&2')
+END_UNASKED = end(3, 'echo "no such file" >&2')
 HANG = "echo partial; exec sleep 600"
+HANG_UNHEARD = "echo working >&2; printf partial; exec sleep 600"
 SAY_BYE = f'echo "{WINE_NOISE}" >&2; echo bye'
 SAY_BYE_AND_HANG = "echo bye; exec sleep 600"
+# Writes a line in two pieces, the second once it is asked for it.
+SAY_IN_PIECES = "printf 'one\\r\\ntw'; read -r; printf 'o\\r\\n'"
 # Long enough for a shell to start and write a line on a busy machine.
 PATIENCE_SECONDS = 5
 
@@ -55,6 +70,14 @@ class StandInTest(unittest.TestCase):
             self.assertLess(time.monotonic(), deadline, "the stand-in did not end")
             time.sleep(0.01)
 
+    def lines_left(self, program):
+        """The lines that `program` writes from now to its end."""
+        lines = []
+        with contextlib.suppress(EOFError):
+            while True:
+                lines.append(program.read_line())
+        return lines
+
 
 class FailedStarts(StandInTest):
     def test_a_start_that_ends_before_the_first_line_is_made_again(self):
@@ -66,6 +89,59 @@ class FailedStarts(StandInTest):
             self.assertEqual(program.read_line(), "first back")
             self.assertEqual(program.read_line(), "second back")
         self.assertEqual(self.starts, 2)
+
+    def test_a_start_that_a_read_or_a_run_finds_failed_is_made_again(self):
+        def read():
+            with wine.Process("host.exe") as program:
+                return program.read_line()
+
+        def run():
+            return wine.run("host.exe").stdout
+
+        for way, expected in ((read, "bye"), (run, "bye\n")):
+            with self.subTest(way=way.__name__):
+                self.stand_in(FAIL_START, SAY_BYE)
+                self.assertEqual(way(), expected)
+                self.assertEqual(self.starts, 2)
+
+    def test_a_program_that_wrote_anything_of_its_own_keeps_its_end(self):
+        def write(program):
+            self.wait_until_ended()
+            program.write_line("first")
+
+        read, wait = wine.Process.read_line, wine.Process.wait
+        cases = [
+            # Where it writes its line, how the test finds its end, what that gives, and the lines
+            # that are then left to read.
+            (1, read, "mine", []),
+            (1, write, BrokenPipeError, ["mine"]),
+            (1, wait, 1, ["mine"]),
+            (2, read, EOFError, []),
+            (2, write, BrokenPipeError, []),
+            (2, wait, 1, []),
+        ]
+        for stream, way, expected, left in cases:
+            stderr = "mine\n" if stream == 2 else ""
+            with self.subTest(stream=stream, way=way.__name__):
+                self.stand_in(mine_beside_failed_start(stream))
+                with wine.Process("host.exe") as program:
+                    try:
+                        given = way(program)
+                    except (BrokenPipeError, EOFError) as error:
+                        self.assertIn(f"host.exe ended; its standard error:\n{stderr}", str(error))
+                        given = type(error)
+                    self.assertEqual(given, expected)
+                    self.assertEqual(self.lines_left(program), left)
+                    self.assertEqual(program.stderr, stderr)
+                self.assertEqual(self.starts, 1)
+
+        for stream, stdout, stderr in ((1, "mine\n", ""), (2, "", "mine\n")):
+            with self.subTest(stream=stream, way="run"):
+                self.stand_in(mine_beside_failed_start(stream))
+                result = wine.run("host.exe")
+                output = (result.returncode, result.stdout, result.stderr)
+                self.assertEqual(output, (1, stdout, stderr))
+                self.assertEqual(self.starts, 1)
 
     def test_a_program_that_ends_unasked_is_not_started_again(self):
         self.stand_in(END_UNASKED, ANSWER)
@@ -82,6 +158,13 @@ class FailedStarts(StandInTest):
         with self.assertRaisesRegex(ChildProcessError, "Wine failed to start host.exe 5 times"):
             wine.run("host.exe")
         self.assertEqual(self.starts, wine.START_ATTEMPTS)
+
+    def test_failed_starts_after_a_hang_at_exit_are_counted_alone(self):
+        self.stand_in(SAY_BYE_AND_HANG, FAIL_START)
+        with self.assertRaisesRegex(ChildProcessError, "Wine failed to start host.exe 5 times;"):
+            with contextlib.redirect_stderr(io.StringIO()):
+                wine.run("host.exe", last_line="bye")
+        self.assertEqual(self.starts, 1 + wine.START_ATTEMPTS)
 
 
 class Hangs(StandInTest):
@@ -107,6 +190,26 @@ class Hangs(StandInTest):
             with contextlib.redirect_stderr(io.StringIO()):
                 wine.run("host.exe", last_line="bye")
         self.assertEqual(self.starts, 2)
+
+    def test_a_read_that_gets_no_line_fails_in_time_with_the_standard_error(self):
+        self.stand_in(HANG_UNHEARD, SAY_BYE)
+        with self.assertRaises(TimeoutError) as raised:
+            with wine.Process("host.exe") as program:
+                program.read_line()
+        self.assertEqual(
+            str(raised.exception),
+            f"host.exe wrote no line within {PATIENCE_SECONDS} s; its standard error:\nworking\n",
+        )
+        self.assertEqual(self.starts, 1)
+
+
+class Lines(StandInTest):
+    def test_a_line_that_comes_in_pieces_is_read_whole_without_its_windows_end(self):
+        self.stand_in(SAY_IN_PIECES)
+        with wine.Process("host.exe") as program:
+            self.assertEqual(program.read_line(), "one")
+            program.write_line("more")
+            self.assertEqual(program.read_line(), "two")
 
 
 class WineLines(StandInTest):

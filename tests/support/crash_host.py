@@ -43,7 +43,9 @@ class Watched:
 
     def exit_code(self, seconds=wine.PATIENCE_SECONDS):
         """Waits for the process to end."""
-        return self._observer.number("wait", self._handle, seconds * 1000)
+        # The observer answers only once it has waited.
+        self._observer.send("wait", self._handle, seconds * 1000)
+        return int(self._observer.read_line(extra_seconds=seconds))
 
     def kill(self):
         self._observer.ask("kill", self._handle)

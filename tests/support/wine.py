@@ -1,13 +1,18 @@
 """Runs this build's Windows programs in its Wine prefix."""
 
+import codecs
+import collections
 import contextlib
+import io
 import os
 import re
+import selectors
 import shutil
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 from pathlib import Path
 
@@ -21,7 +26,9 @@ LAUNCHER = BUILD_DIR / "wine-run"
 PATIENCE_SECONDS = 120
 
 # Under load Wine now and then fails to set up a new process before any of the program runs. It then
-# says this on standard error, and the process ends with exit code 1. Such a start is made again.
+# says this on standard error, and the process ends with exit code 1. Such a start is made again,
+# but only on the sign that it alone gives (see `_wine_failed_start`): the line also reaches the
+# standard error of a program whose child Wine failed to start once, and a program may end with 1.
 FAILED_START = "err:virtual:virtual_alloc_first_teb "
 START_ATTEMPTS = 5
 
@@ -148,9 +155,11 @@ def private_session():
 class Process:
     """A running Windows program, to talk to line by line. Leaving its `with` block ends it.
 
-    A start that Wine fails is made again, with the lines written until then, once the program ends
-    without an answer, whether a read or a write finds that out. A program that hangs is not started
-    again. Wine's own lines are left out of `stderr`, and kept for `show_wine_lines`."""
+    A start that Wine failed is made again, with the lines written until then, once a read, a write
+    or a wait finds that the program ended before its first answer with the sign of such a start
+    (see `_wine_failed_start`). Any other end is the program's own, which the read, write or wait
+    reports as it finds it. A program that hangs is not started again. Wine's own lines are left out
+    of `stderr`, and kept for `show_wine_lines`."""
 
     def __init__(self, program, *arguments, env=None):
         self._program = program
@@ -170,28 +179,28 @@ class Process:
             stdin=subprocess.PIPE,
             stdout=subprocess.PIPE,
             stderr=self._stderr,
-            encoding="utf-8",
-            errors="replace",
         )
+        self._output = _Lines(self._process.stdout)
         self._send("".join(line + "\n" for line in self._unanswered))
 
     def _send(self, text):
         try:
-            self._process.stdin.write(text)
+            self._process.stdin.write(text.encode(errors="replace"))
             self._process.stdin.flush()
         except BrokenPipeError:
             # It ended before it read what it was given. A start that Wine failed is made again with
             # all the lines written so far, this one included.
-            self._process.wait(PATIENCE_SECONDS)
-            if not self._start_again_if_wine_failed():
+            if not self._start_again_if_wine_failed(self._process.wait(PATIENCE_SECONDS)):
                 raise BrokenPipeError(_ended(self._program, _text(self._stderr))) from None
 
-    def _start_again_if_wine_failed(self):
-        """Whether the program, which has ended without an answer, was started again."""
-        if self._unanswered is None or FAILED_START not in _text(self._stderr):
+    def _start_again_if_wine_failed(self, returncode):
+        """Whether the program, which has ended with `returncode`, was started again."""
+        if self._unanswered is None or not _wine_failed_start(
+            returncode, self._output.received_any(), _text(self._stderr)
+        ):
             return False
         if self._attempts == START_ATTEMPTS:
-            raise ChildProcessError(_failed_start(self._program, _text(self._stderr)))
+            raise ChildProcessError(_failed_starts(self._program, _text(self._stderr)))
         self._close()
         self._start()
         return True
@@ -206,7 +215,7 @@ class Process:
         self.kill()
         _keep_wine_lines(self._program, _text(self._stderr))
         self._close_input()
-        self._process.stdout.close()
+        self._output.close()
         self._stderr.close()
 
     def _close_input(self):
@@ -219,9 +228,21 @@ class Process:
             self._unanswered.append(line)
         self._send(line + "\n")
 
-    def read_line(self):
-        while not (line := self._process.stdout.readline()):
-            if not self._start_again_if_wine_failed():
+    def read_line(self, extra_seconds=0):
+        """The program's next line, without its end. The read waits `PATIENCE_SECONDS` for it, and
+        `extra_seconds` more where the program was asked to wait that long before it answers, and
+        then raises a TimeoutError with the program's standard error."""
+        seconds = PATIENCE_SECONDS + extra_seconds
+        deadline = time.monotonic() + seconds
+        while not (line := self._output.read(deadline)):
+            if line is None:
+                raise self._hang("wrote no line", seconds)
+            # The program closed its output, and ends.
+            try:
+                returncode = self._process.wait(max(0, deadline - time.monotonic()))
+            except subprocess.TimeoutExpired:
+                raise self._hang("wrote no line", seconds) from None
+            if not self._start_again_if_wine_failed(returncode):
                 raise EOFError(_ended(self._program, _text(self._stderr)))
         self._unanswered = None
         return line.rstrip("\n")
@@ -233,12 +254,15 @@ class Process:
             try:
                 returncode = self._process.wait(seconds)
             except subprocess.TimeoutExpired:
-                raise TimeoutError(
-                    f"{self._program} did not end within {seconds} s; its standard error:\n"
-                    + _tail(_text(self._stderr))
-                ) from None
-            if returncode != 1 or not self._start_again_if_wine_failed():
+                raise self._hang("did not end", seconds) from None
+            if not self._start_again_if_wine_failed(returncode):
                 return returncode
+
+    def _hang(self, what, seconds):
+        return TimeoutError(
+            f"{self._program} {what} within {seconds} s; its standard error:\n"
+            + _tail(_text(self._stderr))
+        )
 
     def kill(self):
         self._process.kill()
@@ -249,17 +273,65 @@ class Process:
         return _WINE_LINE.sub("", _text(self._stderr))
 
 
+class _Lines:
+    """The lines that come on a pipe. It is read past Python's buffers, so that a wait for a line
+    can have a limit and no line is left behind in them."""
+
+    def __init__(self, pipe):
+        self._pipe = pipe
+        self._selector = selectors.DefaultSelector()
+        self._selector.register(pipe, selectors.EVENT_READ)
+        # Windows' line ends become "\n", as in a pipe opened as text.
+        self._decoder = io.IncrementalNewlineDecoder(
+            codecs.getincrementaldecoder("utf-8")(errors="replace"), translate=True
+        )
+        self._lines = collections.deque()
+        self._partial = ""
+        self._closed = False
+        self._received_any = False
+
+    def read(self, deadline):
+        """The next line with its end (the last one may have none), "" once every writer has closed
+        the pipe, or None if no line came by `deadline` on the monotonic clock."""
+        while not self._lines and not self._closed:
+            if not self._selector.select(max(0, deadline - time.monotonic())):
+                return None
+            self._receive()
+        return self._lines.popleft() if self._lines else ""
+
+    def received_any(self):
+        """Whether anything came on the pipe. Once a writer has ended, all that it wrote counts."""
+        while not self._received_any and not self._closed and self._selector.select(0):
+            self._receive()
+        return self._received_any
+
+    def _receive(self):
+        data = os.read(self._pipe.fileno(), 65536)
+        self._received_any |= bool(data)
+        self._closed = not data
+        text = self._partial + self._decoder.decode(data, final=self._closed)
+        *lines, self._partial = text.split("\n")
+        self._lines.extend(line + "\n" for line in lines)
+        if self._closed and self._partial:
+            self._lines.append(self._partial)
+
+    def close(self):
+        self._selector.close()
+        self._pipe.close()
+
+
 def run(program, *arguments, env=None, input="", last_line=None):
     """Runs a program to its end. The result's `returncode` is the low byte of its exit code.
 
-    A start that Wine fails is made again. Wine now and then hangs the exit of a busy process for
-    good, so a caller whose program returns with threads at work names the `last_line` that it
-    writes on its standard output before it returns: a run that hangs after that line is killed and
-    made once more, and a second such hang fails. Any other run that hangs fails at once, with what
-    the program wrote. Wine's own lines are left out of the result's `stderr`, and kept for
-    `show_wine_lines`."""
+    A start that Wine failed, a run with the sign of one (see `_wine_failed_start`), is made again.
+    Wine now and then hangs the exit of a busy process for good, so a caller whose program returns
+    with threads at work names the `last_line` that it writes on its standard output before it
+    returns: a run that hangs after that line is killed and made once more, and a second such hang
+    fails. Any other run that hangs fails at once, with what the program wrote. Wine's own lines are
+    left out of the result's `stderr`, and kept for `show_wine_lines`."""
+    failed_starts = 0
     hung_at_exit = False
-    for _ in range(START_ATTEMPTS):
+    while True:
         try:
             result = _run_once(program, arguments, env, input)
         except _Hang as hang:
@@ -279,10 +351,12 @@ def run(program, *arguments, env=None, input="", last_line=None):
             print(f"{program} hung after its last line; running it again", file=sys.stderr)
             continue
         _keep_wine_lines(program, result.stderr)
-        if not (result.returncode == 1 and FAILED_START in result.stderr):
+        if not _wine_failed_start(result.returncode, result.stdout != "", result.stderr):
             result.stderr = _WINE_LINE.sub("", result.stderr)
             return result
-    raise ChildProcessError(_failed_start(program, result.stderr))
+        failed_starts += 1
+        if failed_starts == START_ATTEMPTS:
+            raise ChildProcessError(_failed_starts(program, result.stderr))
 
 
 class _Hang(Exception):
@@ -310,9 +384,21 @@ def _run_once(program, arguments, env, input):
     return result
 
 
-def _failed_start(program, stderr):
+def _wine_failed_start(returncode, wrote_output, stderr):
+    """Whether a program's end is the sign of a start that Wine failed, which only such a start
+    gives: exit code 1, nothing on standard output, and on standard error only Wine's lines, its
+    failed start among them. A program that wrote anything of its own ran, even beside that line."""
     return (
-        f"Wine failed to start {program} {START_ATTEMPTS} times in a row;"
+        returncode == 1
+        and not wrote_output
+        and FAILED_START in stderr
+        and not _WINE_LINE.sub("", stderr)
+    )
+
+
+def _failed_starts(program, stderr):
+    return (
+        f"Wine failed to start {program} {START_ATTEMPTS} times;"
         f" the last one's standard error:\n{stderr}"
     )
 
